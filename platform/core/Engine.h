@@ -1,0 +1,169 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Input.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Scene.h"
+
+namespace hm {
+
+// Frame time, physics step time, scaled game time and the process frame counter.
+class Clock {
+public:
+    float deltaTime() const { return inPhysicsStep_ ? fixedDeltaTime_ : deltaTime_; }  // s, scaled
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }                     // s
+    float fixedDeltaTime() const { return fixedDeltaTime_; }                           // s
+    void setFixedDeltaTime(float s) { fixedDeltaTime_ = s > 0 ? s : fixedDeltaTime_; }
+    double gameTime() const { return gameTime_; }          // scaled s since the process started
+    double unscaledTime() const { return unscaledTime_; }  // s since the process started
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    uint64_t frameCount() const { return frame_; }  // frames begun since the process started; the first is 1
+    bool inPhysicsStep() const { return inPhysicsStep_; }
+    int physicsStepsThisFrame() const { return physicsStepsThisFrame_; }
+
+private:
+    friend class Engine;
+    float deltaTime_ = 0, unscaledDeltaTime_ = 0, fixedDeltaTime_ = 0.02f, timeScale_ = 1;
+    double gameTime_ = 0, unscaledTime_ = 0, physicsAccumulator_ = 0;
+    uint64_t frame_ = 0;
+    bool inPhysicsStep_ = false;
+    int physicsStepsThisFrame_ = 0;
+};
+
+// An engine service with its own place in the frame (physics, audio, rendering, web).
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    virtual void beginFrame() {}            // before any step of the frame
+    virtual void physicsStep(float dt) {}   // after every component's physics step
+    virtual void sceneLoaded(Scene&) {}     // the new scene's objects exist and were created
+    virtual void sceneUnloading(Scene&) {}  // before the old scene's objects go
+    virtual void render() {}                // after the after-update steps
+};
+
+// Builds the named scene's objects into an empty scene; false with a message when it cannot.
+using SceneFactory = std::function<bool(const std::string& name, Scene& into, std::string& error)>;
+
+// The main loop's owner: clock, input, the active scene, steps, routines, scheduled calls, removals.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool exists();
+
+    Clock& clock() { return clock_; }
+    InputManager& input() { return input_; }
+    // The swipe area's own input manager.
+    InputManager& swipeInput() { return swipeInput_; }
+
+    // Scenes.
+    void setBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
+    const std::vector<std::string>& buildList() const { return buildList_; }
+    int buildIndexOf(const std::string& name) const;  // -1 when not in the build
+    void setSceneFactory(SceneFactory f) { factory_ = std::move(f); }
+    // Asks for a whole-scene replace at the end of this frame. An unknown name logs one line,
+    // returns false and keeps the current scene. A later request in the same frame wins.
+    bool loadScene(const std::string& name);
+    bool loadScene(int buildIndex);
+    // Replaces the scene at once (start-up and tests, outside a frame). False with error when the
+    // scene is unknown or cannot be built; the current scene then stays.
+    bool loadSceneNow(const std::string& name, std::string* error = nullptr);
+    Scene* scene() const { return scene_.get(); }
+    const std::string& activeSceneName() const;
+    int activeSceneIndex() const;
+    bool loadPending() const { return !pendingLoad_.empty(); }
+    // Keeps a root object (its subtree) alive across scene loads.
+    void keepAcrossLoads(Object& root);
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // The message of the last refused load, if any.
+    const std::string& lastLoadError() const { return lastLoadError_; }
+
+    // Objects.
+    // A copy of a template (which may live outside any scene) placed in the active scene.
+    Object* instantiate(const Object& source, Object* parent = nullptr);
+    Object* instantiate(const Object& source, const Vec3& position, const Quat& rotation,
+                        Object* parent = nullptr);
+    // A deep copy that is in no scene yet; references inside the copied tree point into the copy.
+    static std::unique_ptr<Object> cloneTree(const Object& source);
+
+    // One frame of the main loop with this much unscaled time since the last one.
+    void runFrame(double unscaledDeltaSeconds);
+
+    void addSubsystem(Subsystem* s);
+    void removeSubsystem(Subsystem* s);
+
+    // Step counts, for the debug overlay and benchmarks.
+    size_t componentCount() const { return components_.size(); }
+    size_t routineCount() const { return routines_.size(); }
+
+private:
+    friend class Object;
+    friend class Scene;
+    friend class Component;
+    friend struct WaitSeconds;
+    friend struct WaitFrame;
+    friend struct WaitUntil;
+
+    struct RoutineEntry {
+        uint64_t id;
+        Component* owner;
+        Routine::Handle handle;
+        bool dead;
+    };
+    struct ScheduledCall {
+        Component* owner;
+        const OperationInfo* operation;
+        double due;
+        float period;
+        bool repeating;
+        bool dead;
+    };
+    struct PendingRemoval {
+        Object* object;
+        double due;
+    };
+
+    void componentAttached(Component& c);
+    void componentGone(Component& c);  // from its destructor
+    void activateTree(Object& root);
+    void removeNow(Object& o);
+    void flushStarts();
+    void runScheduledCalls();
+    void runRoutines();
+    void compact();
+    bool replaceScene(const std::string& name, std::string* error);
+    template <class F>
+    void forEachStepping(F&& step);
+
+    Clock clock_;
+    InputManager input_, swipeInput_;
+    std::vector<std::string> buildList_;
+    SceneFactory factory_;
+    std::unique_ptr<Scene> scene_;
+    std::vector<Object*> keptAlive_;
+    std::string pendingLoad_;
+    std::string lastLoadError_;
+    bool quitRequested_ = false;
+
+    std::vector<Component*> components_;     // live scene components in attach order
+    std::vector<Component*> startQueue_;
+    std::vector<RoutineEntry> routines_;
+    std::vector<ScheduledCall> calls_;
+    std::vector<PendingRemoval> removals_;
+    std::vector<Subsystem*> subsystems_;
+    uint64_t nextRoutineId_ = 1;
+    bool componentsDirty_ = false;
+};
+
+}  // namespace hm

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace hm {
+
+// A virtual input manager: axes and buttons by name, values -1..1.
+// Devices (keyboard, gamepad, touch controls, the scenario runner) write; game code reads.
+class InputManager {
+public:
+    float axis(const std::string& name) const;
+    void setAxis(const std::string& name, float value);  // clamped to -1..1
+    // A value added for this frame only (mouse and swipe deltas), on top of the held value.
+    void addAxisDelta(const std::string& name, float delta);
+
+    bool button(const std::string& name) const;          // held
+    bool buttonDown(const std::string& name) const;      // went down this frame
+    bool buttonUp(const std::string& name) const;        // went up this frame
+    void setButton(const std::string& name, bool down);
+
+    // Called by the engine around each frame. Edges and deltas written between two frames
+    // belong to the next one; deltas end with the frame that saw them.
+    void beginFrame(uint64_t frame);
+    void endFrame();
+    void clear();
+
+private:
+    struct Button {
+        bool held = false;
+        uint64_t downFrame = UINT64_MAX;
+        uint64_t upFrame = UINT64_MAX;
+    };
+    struct Axis {
+        float held = 0;
+        float delta = 0;
+    };
+    std::unordered_map<std::string, Axis> axes_;
+    std::unordered_map<std::string, Button> buttons_;
+    uint64_t frame_ = 0;
+    uint64_t edgeFrame_ = 0;
+};
+
+}  // namespace hm
