@@ -1,0 +1,373 @@
+#include "platform/nav/NavMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "DetourNavMesh.h"
+#include "DetourNavMeshBuilder.h"
+#include "DetourNavMeshQuery.h"
+#include "Recast.h"
+
+namespace hm {
+
+static_assert(sizeof(dtPolyRef) <= sizeof(NavPolygon), "polygon ids must fit");
+
+namespace {
+
+constexpr unsigned short walkFlag = 1;
+
+// Keeps the first error Recast reports, which names the stage that failed.
+class BuildContext : public rcContext {
+public:
+    BuildContext() : rcContext(true) {}
+    std::string firstError;
+
+protected:
+    void doLog(const rcLogCategory category, const char* message, const int length) override {
+        if (category == RC_LOG_ERROR && firstError.empty()) firstError.assign(message, length);
+    }
+};
+
+struct HeightfieldDeleter {
+    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDeleter {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContourDeleter {
+    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDeleter {
+    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDeleter {
+    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+
+// Lengths become whole cells. The small bias keeps 0.45 / 0.05 at 9 cells, not 8.999 -> 8.
+int cellsAtLeast(float length, float cell) { return static_cast<int>(std::ceil(length / cell - 1e-3f)); }
+int cellsAtMost(float length, float cell) { return static_cast<int>(std::floor(length / cell + 1e-3f)); }
+
+std::string settingsProblem(const NavBuildSettings& s) {
+    auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    if (!positive(s.cellSize)) return "cell size must be above zero";
+    if (!positive(s.cellHeight)) return "cell height must be above zero";
+    if (!std::isfinite(s.agentRadius) || s.agentRadius < 0.0f) return "agent radius must not be negative";
+    if (!positive(s.agentHeight)) return "agent height must be above zero";
+    if (!std::isfinite(s.maxClimb) || s.maxClimb < 0.0f) return "max climb must not be negative";
+    if (!(s.maxSlopeDegrees >= 0.0f && s.maxSlopeDegrees < 90.0f)) return "max slope must be 0 to 90 degrees";
+    if (cellsAtLeast(s.agentHeight, s.cellHeight) < 3) return "agent height must span at least 3 cells";
+    if (cellsAtLeast(s.agentRadius, s.cellSize) > 254) return "agent radius is too many cells wide";
+    if (!(s.minRegionSize >= 0.0f) || !(s.mergeRegionSize >= 0.0f)) return "region sizes must not be negative";
+    if (!(s.maxEdgeLength >= 0.0f) || !(s.maxEdgeError >= 0.0f)) return "edge limits must not be negative";
+    if (!(s.detailSampleDistance >= 0.0f) || !(s.detailSampleMaxError >= 0.0f))
+        return "detail settings must not be negative";
+    return {};
+}
+
+}  // namespace
+
+struct NavMesh::Detour {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtQueryFilter filter;
+    int polygonCount = 0;
+    // Search buffers, kept here so queries never allocate.
+    dtPolyRef pathPolygons[maxPathPolygons];
+    float straightPath[maxPathCorners * 3];
+    unsigned char straightFlags[maxPathCorners];
+    dtPolyRef straightPolygons[maxPathCorners];
+
+    ~Detour() {
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+    }
+};
+
+NavMesh::NavMesh() = default;
+NavMesh::~NavMesh() = default;
+
+bool NavMesh::ready() const { return detour_ != nullptr; }
+void NavMesh::clear() { detour_.reset(); }
+int NavMesh::polygonCount() const { return detour_ ? detour_->polygonCount : 0; }
+
+bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
+                    const NavBuildSettings& settings) {
+    clear();
+    settings_ = settings;
+    error_.clear();
+    auto fail = [this](const std::string& why) {
+        error_ = "navigation mesh: " + why;
+        return false;
+    };
+
+    if (std::string problem = settingsProblem(settings); !problem.empty()) return fail(problem);
+    if (vertices.empty() || indices.empty()) return fail("no geometry");
+    if (indices.size() % 3 != 0) return fail("index count " + std::to_string(indices.size()) + " is not a multiple of 3");
+    if (vertices.size() > static_cast<std::size_t>(INT32_MAX / 3)) return fail("too many vertices");
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size()) {
+            return fail("index " + std::to_string(i) + " refers to vertex " + std::to_string(indices[i]) + " of " +
+                        std::to_string(vertices.size()));
+        }
+    }
+    std::vector<float> coordinates;
+    coordinates.reserve(vertices.size() * 3);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const glm::vec3& v = vertices[i];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+            return fail("vertex " + std::to_string(i) + " is not a finite number");
+        }
+        coordinates.insert(coordinates.end(), {v.x, v.y, v.z});
+    }
+    const int vertexCount = static_cast<int>(vertices.size());
+    const int triangleCount = static_cast<int>(indices.size() / 3);
+
+    rcConfig config{};
+    config.cs = settings.cellSize;
+    config.ch = settings.cellHeight;
+    config.walkableSlopeAngle = settings.maxSlopeDegrees;
+    config.walkableHeight = cellsAtLeast(settings.agentHeight, settings.cellHeight);
+    config.walkableClimb = cellsAtMost(settings.maxClimb, settings.cellHeight);
+    config.walkableRadius = cellsAtLeast(settings.agentRadius, settings.cellSize);
+    config.maxEdgeLen = static_cast<int>(settings.maxEdgeLength / settings.cellSize);
+    config.maxSimplificationError = settings.maxEdgeError;
+    const float minCells = settings.minRegionSize / settings.cellSize;
+    const float mergeCells = settings.mergeRegionSize / settings.cellSize;
+    config.minRegionArea = static_cast<int>(minCells * minCells);
+    config.mergeRegionArea = static_cast<int>(mergeCells * mergeCells);
+    config.maxVertsPerPoly = 6;
+    config.detailSampleDist = settings.detailSampleDistance < 0.9f ? 0.0f : settings.cellSize * settings.detailSampleDistance;
+    config.detailSampleMaxError = settings.detailSampleMaxError;
+    rcCalcBounds(coordinates.data(), vertexCount, config.bmin, config.bmax);
+    rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
+    // One tile: its vertices are 16-bit cell coordinates, and memory grows with the grid.
+    constexpr long long maxColumns = 2048LL * 2048LL;
+    if (config.width <= 0 || config.height <= 0) return fail("geometry has no extent across");
+    if (config.width > 0xfffe || config.height > 0xfffe ||
+        static_cast<long long>(config.width) * config.height > maxColumns) {
+        return fail("level is " + std::to_string(config.width) + " x " + std::to_string(config.height) +
+                    " cells, too large for one tile at this cell size");
+    }
+
+    BuildContext context;
+    auto contextFail = [&](const char* stage) {
+        return fail(std::string(stage) + (context.firstError.empty() ? "" : ": " + context.firstError));
+    };
+
+    std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin, config.bmax,
+                                       config.cs, config.ch)) {
+        return contextFail("could not make the height field");
+    }
+    std::vector<unsigned char> areas(triangleCount, RC_NULL_AREA);
+    rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, coordinates.data(), vertexCount, indices.data(),
+                            triangleCount, areas.data());
+    if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, indices.data(), areas.data(),
+                              triangleCount, *solid, config.walkableClimb)) {
+        return contextFail("could not rasterize the geometry");
+    }
+    rcFilterLowHangingWalkableObstacles(&context, config.walkableClimb, *solid);
+    rcFilterLedgeSpans(&context, config.walkableHeight, config.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
+
+    std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
+    if (!compact || !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid,
+                                               *compact)) {
+        return contextFail("could not compact the height field");
+    }
+    solid.reset();
+    if (config.walkableRadius > 0 && !rcErodeWalkableArea(&context, config.walkableRadius, *compact)) {
+        return contextFail("could not keep the agent radius off the walls");
+    }
+    if (!rcBuildDistanceField(&context, *compact)) return contextFail("could not build the distance field");
+    if (!rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea)) {
+        return contextFail("could not split the surface into regions");
+    }
+
+    std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
+    if (!contours || !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen,
+                                      *contours)) {
+        return contextFail("could not trace the region outlines");
+    }
+    if (contours->nconts == 0) return fail("no walkable surface in the geometry");
+
+    std::unique_ptr<rcPolyMesh, PolyMeshDeleter> polygons(rcAllocPolyMesh());
+    if (!polygons || !rcBuildPolyMesh(&context, *contours, config.maxVertsPerPoly, *polygons)) {
+        return contextFail("could not build polygons");
+    }
+    std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail(rcAllocPolyMeshDetail());
+    if (!detail || !rcBuildPolyMeshDetail(&context, *polygons, *compact, config.detailSampleDist,
+                                          config.detailSampleMaxError, *detail)) {
+        return contextFail("could not build the height detail");
+    }
+    compact.reset();
+    contours.reset();
+
+    if (polygons->npolys == 0) return fail("no walkable surface in the geometry");
+    if (polygons->nverts >= 0xffff) return fail("too many polygon vertices for one tile");
+    for (int i = 0; i < polygons->npolys; ++i) {
+        // One kind of ground: everything walkable costs the same.
+        if (polygons->areas[i] == RC_WALKABLE_AREA) polygons->areas[i] = 0;
+        polygons->flags[i] = walkFlag;
+    }
+
+    dtNavMeshCreateParams params{};
+    params.verts = polygons->verts;
+    params.vertCount = polygons->nverts;
+    params.polys = polygons->polys;
+    params.polyAreas = polygons->areas;
+    params.polyFlags = polygons->flags;
+    params.polyCount = polygons->npolys;
+    params.nvp = polygons->nvp;
+    params.detailMeshes = detail->meshes;
+    params.detailVerts = detail->verts;
+    params.detailVertsCount = detail->nverts;
+    params.detailTris = detail->tris;
+    params.detailTriCount = detail->ntris;
+    params.walkableHeight = settings.agentHeight;
+    params.walkableRadius = settings.agentRadius;
+    params.walkableClimb = settings.maxClimb;
+    rcVcopy(params.bmin, polygons->bmin);
+    rcVcopy(params.bmax, polygons->bmax);
+    params.cs = config.cs;
+    params.ch = config.ch;
+    params.buildBvTree = true;
+
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("could not pack the mesh data");
+
+    auto detour = std::make_unique<Detour>();
+    detour->mesh = dtAllocNavMesh();
+    if (!detour->mesh) {
+        dtFree(data);
+        return fail("out of memory");
+    }
+    if (dtStatusFailed(detour->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        return fail("could not load the mesh data");
+    }
+    detour->polygonCount = polygons->npolys;
+    // One search node per polygon is enough for any path on this mesh.
+    const int nodes = std::clamp(detour->polygonCount + 16, 1024, 65535);
+    detour->query = dtAllocNavMeshQuery();
+    if (!detour->query || dtStatusFailed(detour->query->init(detour->mesh, nodes))) {
+        return fail("could not set up path queries");
+    }
+    detour->filter.setIncludeFlags(walkFlag);
+    detour->filter.setExcludeFlags(0);
+    detour_ = std::move(detour);
+    return true;
+}
+
+bool NavMesh::locate(const glm::vec3& point, NavPoint& result) const {
+    return locate(point, searchExtents_, result);
+}
+
+bool NavMesh::locate(const glm::vec3& point, const glm::vec3& halfExtents, NavPoint& result) const {
+    if (!detour_) return false;
+    dtPolyRef polygon = 0;
+    float nearest[3];
+    const float center[3] = {point.x, point.y, point.z};
+    const float extents[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    if (dtStatusFailed(detour_->query->findNearestPoly(center, extents, &detour_->filter, &polygon, nearest)) ||
+        polygon == 0) {
+        return false;
+    }
+    result.position = glm::vec3(nearest[0], nearest[1], nearest[2]);
+    result.polygon = polygon;
+    return true;
+}
+
+bool NavMesh::nearestPoint(const glm::vec3& point, glm::vec3& result) const {
+    NavPoint located;
+    if (!locate(point, located)) return false;
+    result = located.position;
+    return true;
+}
+
+bool NavMesh::isOnMesh(const glm::vec3& point, float verticalTolerance) const {
+    if (!detour_) return false;
+    dtPolyRef polygon = 0;
+    float nearest[3];
+    bool over = false;
+    const float center[3] = {point.x, point.y, point.z};
+    const float extents[3] = {0.01f, std::max(verticalTolerance, 0.0f), 0.01f};
+    if (dtStatusFailed(
+            detour_->query->findNearestPoly(center, extents, &detour_->filter, &polygon, nearest, &over)) ||
+        polygon == 0 || !over) {
+        return false;
+    }
+    return std::abs(nearest[1] - point.y) <= verticalTolerance;
+}
+
+bool NavMesh::findPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& corners) const {
+    corners.clear();
+    NavPoint start, goal;
+    if (!locate(from, start) || !locate(to, goal)) return false;
+    return findPath(start, goal, corners);
+}
+
+bool NavMesh::findPath(const NavPoint& from, const NavPoint& to, std::vector<glm::vec3>& corners) const {
+    corners.clear();
+    if (!detour_ || !from.valid() || !to.valid()) return false;
+    dtNavMeshQuery& query = *detour_->query;
+    const auto startPolygon = static_cast<dtPolyRef>(from.polygon);
+    const auto goalPolygon = static_cast<dtPolyRef>(to.polygon);
+    const float start[3] = {from.position.x, from.position.y, from.position.z};
+    const float goal[3] = {to.position.x, to.position.y, to.position.z};
+    int polygonCount = 0;
+    const dtStatus status = query.findPath(startPolygon, goalPolygon, start, goal, &detour_->filter,
+                                           detour_->pathPolygons, &polygonCount, maxPathPolygons);
+    // A partial result ends at the polygon closest to an unreachable goal: treat it as no path.
+    if (dtStatusFailed(status) || polygonCount == 0 || detour_->pathPolygons[polygonCount - 1] != goalPolygon) {
+        return false;
+    }
+    int cornerCount = 0;
+    const dtStatus straight = query.findStraightPath(start, goal, detour_->pathPolygons, polygonCount,
+                                                     detour_->straightPath, detour_->straightFlags,
+                                                     detour_->straightPolygons, &cornerCount, maxPathCorners);
+    if (dtStatusFailed(straight) || cornerCount == 0 || dtStatusDetail(straight, DT_BUFFER_TOO_SMALL)) return false;
+    for (int i = 0; i < cornerCount; ++i) {
+        const float* p = &detour_->straightPath[i * 3];
+        corners.emplace_back(p[0], p[1], p[2]);
+    }
+    return true;
+}
+
+NavPoint NavMesh::moveAlongSurface(const NavPoint& from, const glm::vec3& target) const {
+    if (!detour_ || !from.valid()) return from;
+    constexpr int maxVisited = 32;
+    dtPolyRef visited[maxVisited];
+    int visitedCount = 0;
+    float result[3];
+    const float start[3] = {from.position.x, from.position.y, from.position.z};
+    const float end[3] = {target.x, target.y, target.z};
+    const dtStatus status = detour_->query->moveAlongSurface(static_cast<dtPolyRef>(from.polygon), start, end,
+                                                             &detour_->filter, result, visited, &visitedCount,
+                                                             maxVisited);
+    if (dtStatusFailed(status) || visitedCount == 0) return from;
+    NavPoint moved;
+    moved.position = glm::vec3(result[0], result[1], result[2]);
+    if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
+        // The list was cut before the polygon the move ended on; find it again.
+        if (!locate(moved.position, glm::vec3(0.1f, settings_.maxClimb + 0.1f, 0.1f), moved)) return from;
+        return moved;
+    }
+    moved.polygon = visited[visitedCount - 1];
+    float height = 0.0f;
+    if (dtStatusSucceed(detour_->query->getPolyHeight(visited[visitedCount - 1], result, &height))) {
+        moved.position.y = height;
+    }
+    return moved;
+}
+
+bool NavMesh::surfaceHeight(NavPolygon polygon, const glm::vec3& point, float& height) const {
+    if (!detour_ || polygon == 0) return false;
+    const float p[3] = {point.x, point.y, point.z};
+    return dtStatusSucceed(detour_->query->getPolyHeight(static_cast<dtPolyRef>(polygon), p, &height));
+}
+
+}  // namespace hm

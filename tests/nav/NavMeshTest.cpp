@@ -1,0 +1,210 @@
+#include "platform/nav/NavMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/nav/TwoStoreyWorld.h"
+
+namespace hm {
+namespace {
+
+using test::TwoStoreyWorld;
+
+class TwoStoreyMesh : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(mesh.build(world.vertices, world.indices)) << mesh.error(); }
+    TwoStoreyWorld world;
+    NavMesh mesh;
+    std::vector<glm::vec3> corners;
+};
+
+bool overStairs(const glm::vec3& p) {
+    return p.x >= TwoStoreyWorld::stairsStartX - 0.05f && p.x <= TwoStoreyWorld::stairsEndX + 0.05f &&
+           p.z >= TwoStoreyWorld::stairsMinZ && p.z <= TwoStoreyWorld::stairsMaxZ;
+}
+
+TEST_F(TwoStoreyMesh, PathFromGroundFloorToUpperFloorClimbsTheStairs) {
+    // Room B's corner to the spot right above it: the only way is the doorway, then the flight.
+    const glm::vec3 from(9, 0, 1), to(9, 3, 1);
+    ASSERT_TRUE(mesh.findPath(from, to, corners));
+    ASSERT_GE(corners.size(), 3u);
+    EXPECT_NEAR(corners.front().y, 0.0f, 0.1f);
+    EXPECT_NEAR(corners.back().y, 3.0f, 0.1f);
+    EXPECT_NEAR(glm::distance(corners.back(), to), 0.0f, 0.1f);
+
+    // Walk the polyline: every point between the storeys lies over the flight, and the doorway
+    // is crossed inside its gap.
+    int midHeightSamples = 0;
+    bool crossedDoorway = false;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        for (int s = 0; s <= 50; ++s) {
+            const glm::vec3 p = glm::mix(corners[i], corners[i + 1], s / 50.0f);
+            if (p.y > 0.8f && p.y < 2.2f) {
+                ++midHeightSamples;
+                EXPECT_TRUE(overStairs(p)) << p.x << " " << p.y << " " << p.z;
+            }
+            if (p.y < 0.5f && std::abs(p.x - TwoStoreyWorld::wallX) < 0.05f) {
+                crossedDoorway = true;
+                EXPECT_GT(p.z, TwoStoreyWorld::doorMinZ);
+                EXPECT_LT(p.z, TwoStoreyWorld::doorMaxZ);
+            }
+        }
+    }
+    EXPECT_GT(midHeightSamples, 0);
+    EXPECT_TRUE(crossedDoorway);
+}
+
+TEST_F(TwoStoreyMesh, PathOnOneFloorIsStraightWhenNothingIsInTheWay) {
+    ASSERT_TRUE(mesh.findPath({1, 0, 1}, {6, 0, 3}, corners));
+    ASSERT_EQ(corners.size(), 2u);
+    EXPECT_NEAR(glm::distance(corners[0], glm::vec3(1, 0, 1)), 0.0f, 0.05f);
+    EXPECT_NEAR(glm::distance(corners[1], glm::vec3(6, 0, 3)), 0.0f, 0.05f);
+}
+
+TEST_F(TwoStoreyMesh, EndsOffTheMeshSnapOrFail) {
+    // Hovering above the floor snaps down onto it.
+    ASSERT_TRUE(mesh.findPath({1, 0, 1}, {6, 0.8f, 3}, corners));
+    EXPECT_NEAR(corners.back().y, 0.0f, 0.05f);
+    EXPECT_NEAR(corners.back().x, 6.0f, 0.05f);
+
+    // Just past the east edge snaps to the edge, which the mesh keeps an agent radius inside.
+    ASSERT_TRUE(mesh.findPath({1, 0, 1}, {10.8f, 0, 1}, corners));
+    EXPECT_NEAR(corners.back().x, 10.0f - 0.4f, 0.12f);
+
+    // Far outside the house there is nothing to snap to.
+    EXPECT_FALSE(mesh.findPath({1, 0, 1}, {30, 0, 30}, corners));
+    EXPECT_TRUE(corners.empty());
+    EXPECT_FALSE(mesh.findPath({30, 0, 30}, {1, 0, 1}, corners));
+
+    glm::vec3 nearest;
+    ASSERT_TRUE(mesh.nearestPoint({5, 3.5f, 1}, nearest));
+    EXPECT_NEAR(nearest.y, 3.0f, 0.05f);
+    EXPECT_FALSE(mesh.nearestPoint({5, 20, 1}, nearest));
+}
+
+TEST_F(TwoStoreyMesh, TellsWhetherAPointIsOnTheMesh) {
+    struct Case {
+        glm::vec3 point;
+        bool on;
+    };
+    const Case cases[] = {
+        {{5, 0, 1}, true},                 // room A floor
+        {{9, 0.2f, 1}, true},              // room B, a little above the floor
+        {{5, 3, 1}, true},                 // upper floor
+        {{8, 3, 5.4f}, true},              // landing
+        {{3.74f, 1.5f, 5.4f}, true},       // halfway up the flight
+        {{5, 1.5f, 1}, false},             // between storeys
+        {{TwoStoreyWorld::wallX, 0, 4}, false},  // inside the wall
+        {{7.2f, 0, 4}, false},             // hugging the wall, closer than the agent radius
+        {{5, 0, 5.4f}, false},             // under the flight (solid)
+        {{12, 0, 1}, false},               // outside
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mesh.isOnMesh(c.point), c.on) << c.point.x << " " << c.point.y << " " << c.point.z;
+    }
+}
+
+TEST(NavMesh, WallWithoutDoorwayLeavesNoPath) {
+    TwoStoreyWorld closed(false);
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.build(closed.vertices, closed.indices)) << mesh.error();
+    std::vector<glm::vec3> corners{{1, 2, 3}};
+    EXPECT_FALSE(mesh.findPath({9, 0, 1}, {9, 3, 1}, corners));
+    EXPECT_TRUE(corners.empty());
+    EXPECT_FALSE(mesh.findPath({9, 0, 1}, {5, 0, 1}, corners));
+    // Both rooms are still on the mesh, each reachable from within.
+    EXPECT_TRUE(mesh.findPath({9, 0, 1}, {9, 0, 5}, corners));
+    EXPECT_TRUE(mesh.findPath({5, 0, 1}, {9, 3, 1}, corners));
+}
+
+TEST(NavMesh, SameInputBuildsTheSameMesh) {
+    TwoStoreyWorld world;
+    NavMesh first, second;
+    ASSERT_TRUE(first.build(world.vertices, world.indices));
+    ASSERT_TRUE(second.build(world.vertices, world.indices));
+    EXPECT_EQ(first.polygonCount(), second.polygonCount());
+    std::vector<glm::vec3> a, b;
+    ASSERT_TRUE(first.findPath({9, 0, 1}, {1, 3, 1}, a));
+    ASSERT_TRUE(second.findPath({9, 0, 1}, {1, 3, 1}, b));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]);
+}
+
+TEST(NavMesh, SteepRampIsNotWalkableButAGentleOneIs) {
+    // A 2 m wide ramp from the ground to a 1.5 m ledge; steepness set by its length.
+    auto rampWorld = [](float length) {
+        std::vector<glm::vec3> v;
+        std::vector<int> i;
+        appendBox(v, i, {-2, -0.1f, 1}, {2, 0.1f, 1});                 // ground, x -4..0
+        appendBox(v, i, {length + 2, 1.4f, 1}, {2, 0.1f, 1});          // ledge top at 1.5
+        const int first = static_cast<int>(v.size());
+        v.insert(v.end(), {{0, 0, 0}, {0, 0, 2}, {length, 1.5f, 2}, {length, 1.5f, 0}});
+        i.insert(i.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        return std::pair(v, i);
+    };
+    std::vector<glm::vec3> corners;
+    {
+        auto [v, i] = rampWorld(3.0f);  // 27 degrees
+        NavMesh mesh;
+        ASSERT_TRUE(mesh.build(v, i)) << mesh.error();
+        EXPECT_TRUE(mesh.findPath({-3, 0, 1}, {5, 1.5f, 1}, corners));
+    }
+    {
+        auto [v, i] = rampWorld(1.0f);  // 56 degrees
+        NavMesh mesh;
+        ASSERT_TRUE(mesh.build(v, i)) << mesh.error();
+        EXPECT_FALSE(mesh.findPath({-3, 0, 1}, {3, 1.5f, 1}, corners));
+    }
+}
+
+TEST(NavMesh, BadInputFailsWithAReason) {
+    TwoStoreyWorld world;
+    NavBuildSettings badCell;
+    badCell.cellSize = 0.0f;
+    NavBuildSettings badSlope;
+    badSlope.maxSlopeDegrees = 95.0f;
+    NavBuildSettings nanRadius;
+    nanRadius.agentRadius = std::numeric_limits<float>::quiet_NaN();
+    NavBuildSettings tinyCells;
+    tinyCells.cellSize = 0.003f;
+
+    std::vector<glm::vec3> wallOnly;
+    std::vector<int> wallIndices;
+    appendBox(wallOnly, wallIndices, {0, 1, 0}, {2, 1, 0.1f});  // tops too narrow to stand on
+
+    struct Case {
+        const char* name;
+        std::vector<glm::vec3> vertices;
+        std::vector<int> indices;
+        NavBuildSettings settings;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}, {}, "no geometry"},
+        {"ragged indices", world.vertices, {0, 1, 2, 3}, {}, "multiple of 3"},
+        {"index out of range", world.vertices, {0, 1, 99999}, {}, "99999"},
+        {"negative index", world.vertices, {0, -1, 2}, {}, "-1"},
+        {"not finite", {{0, 0, 0}, {1, std::numeric_limits<float>::infinity(), 0}, {0, 0, 1}}, {0, 1, 2}, {}, "finite"},
+        {"zero cell size", world.vertices, world.indices, badCell, "cell size"},
+        {"slope past vertical", world.vertices, world.indices, badSlope, "slope"},
+        {"radius not a number", world.vertices, world.indices, nanRadius, "radius"},
+        {"grid too large", world.vertices, world.indices, tinyCells, "too large"},
+        {"nothing to stand on", wallOnly, wallIndices, {}, "no walkable surface"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavMesh mesh;
+        ASSERT_TRUE(mesh.build(world.vertices, world.indices));  // a failed build must drop the old mesh
+        EXPECT_FALSE(mesh.build(c.vertices, c.indices, c.settings));
+        EXPECT_FALSE(mesh.ready());
+        EXPECT_NE(mesh.error().find(c.mentions), std::string::npos) << mesh.error();
+        std::vector<glm::vec3> corners;
+        EXPECT_FALSE(mesh.findPath({1, 0, 1}, {5, 0, 1}, corners));
+        EXPECT_FALSE(mesh.isOnMesh({1, 0, 1}));
+    }
+}
+
+}  // namespace
+}  // namespace hm
