@@ -119,7 +119,9 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
         scene_.reset();
     }
     scene_ = std::move(next);
+    std::vector<Object*> carried;
     for (auto& k : kept) {
+        carried.push_back(k.get());
         Object* raw = k.get();
         raw->parent_ = nullptr;
         raw->setSceneRecursive(scene_.get());
@@ -129,7 +131,7 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
     scene_->live_ = true;
     for (size_t i = 0; i < scene_->roots_.size(); ++i) {
         Object* r = scene_->roots_[i].get();
-        if (std::find(keptAlive_.begin(), keptAlive_.end(), r) != keptAlive_.end()) continue;
+        if (std::find(carried.begin(), carried.end(), r) != carried.end()) continue;
         activateTree(*r);
     }
     for (Subsystem* s : subsystems_) s->sceneLoaded(*scene_);
@@ -297,7 +299,7 @@ void Engine::runScheduledCalls() {
     for (size_t i = 0; i < n; ++i) {
         // Copy: the call may schedule more and move the vector.
         ScheduledCall call = calls_[i];
-        if (call.dead || call.due > now) continue;
+        if (call.dead || call.due > now + 1e-9) continue;
         if (call.repeating) {
             calls_[i].due = call.period > 0 ? call.due + call.period : now + 1e-9;
             if (calls_[i].due <= now) calls_[i].due = now + (call.period > 0 ? call.period : 1e-9);
@@ -388,13 +390,11 @@ void Engine::runFrame(double dt) {
         forEachStepping([](Component& c) { c.onPhysicsStep(); });
         for (Subsystem* s : subsystems_) s->physicsStep(float(step));
         clock_.inPhysicsStep_ = false;
-        flushStarts();
     }
 
     forEachStepping([](Component& c) { c.onUpdate(); });
     runScheduledCalls();
     runRoutines();
-    flushStarts();
     forEachStepping([](Component& c) { c.onLateUpdate(); });
     for (Subsystem* s : subsystems_) s->render();
 

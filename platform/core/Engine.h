@@ -51,6 +51,9 @@ public:
 using SceneFactory = std::function<bool(const std::string& name, Scene& into, std::string& error)>;
 
 // The main loop's owner: clock, input, the active scene, steps, routines, scheduled calls, removals.
+// Lifecycle contract: a component is created when its object is first active in a live scene,
+// starts at the beginning of the next frame (a loaded scene's components before its first frame),
+// and only started, active and enabled components get steps.
 class Engine {
 public:
     Engine();

@@ -150,9 +150,13 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         auto* o = std::get_if<Object*>(&v);
         if (!o) return false;
         if (!*o) return f = nullptr, true;
-        f = findComponentOf<T>(*o);
-        if (!f) error = "the object has no component of the referenced type";
-        return f != nullptr;
+        T* found = findComponentOf<T>(*o);
+        if (!found) {
+            error = "the object has no component of the referenced type";
+            return false;
+        }
+        f = found;
+        return true;
     }
 };
 template <class T>
