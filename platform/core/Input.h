@@ -11,6 +11,8 @@ class InputManager {
 public:
     float axis(const std::string& name) const;
     void setAxis(const std::string& name, float value);  // clamped to -1..1
+    // A held value without the clamp: swipe amounts are pixels per frame.
+    void setAxisUnclamped(const std::string& name, float value) { axes_[name].held = value; }
     // A value added for this frame only (mouse and swipe deltas), on top of the held value.
     void addAxisDelta(const std::string& name, float delta);
 

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+namespace hm {
+
+// The game's process-wide values: one each for the whole process, never stored, lost at exit.
+// Level to load next; written by the main menu and the win window's continue, read by loading.
+inline int32_t SelectedLevel = 0;
+// 0 = swipe controls, 1 = joystick controls; written from "ContrType", read by the look code.
+inline int32_t CurrentControlType = 0;
+// True once the ad service starts, then set by every completed remote switch check.
+inline bool AdsOff = false;
+// The storey the player is on; never reset by a level load.
+inline int32_t PlayerFloor = 1;
+
+// Registers the four with the process-value table (names without '$') and their start values.
+void defineGameValues();
+
+}  // namespace hm
