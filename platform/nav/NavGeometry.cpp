@@ -33,8 +33,8 @@ void appendStairs(std::vector<glm::vec3>& vertices, std::vector<int>& indices, c
     for (int step = 1; step < stepCount; ++step) {
         // Each block is solid down to the floor, so nothing can walk under the flight.
         const float top = rise * static_cast<float>(step);
-        const glm::vec3 center = bottom + along * (run * (static_cast<float>(step) - 0.5f)) +
-                                 glm::vec3(0, top * 0.5f, 0);
+        const glm::vec3 center =
+            bottom + along * (run * (static_cast<float>(step) - 0.5f)) + glm::vec3(0, top * 0.5f, 0);
         const glm::vec3 half = along * (run * 0.5f) + across * (width * 0.5f) + glm::vec3(0, top * 0.5f, 0);
         appendBox(vertices, indices, center, half);
     }

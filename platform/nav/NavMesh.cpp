@@ -19,11 +19,11 @@ constexpr unsigned short walkFlag = 1;
 
 // Keeps the first error Recast reports, which names the stage that failed.
 class BuildContext : public rcContext {
-public:
+  public:
     BuildContext() : rcContext(true) {}
     std::string firstError;
 
-protected:
+  protected:
     void doLog(const rcLogCategory category, const char* message, const int length) override {
         if (category == RC_LOG_ERROR && firstError.empty()) firstError.assign(message, length);
     }
@@ -46,8 +46,12 @@ struct DetailDeleter {
 };
 
 // Lengths become whole cells. The small bias keeps 0.45 / 0.05 at 9 cells, not 8.999 -> 8.
-int cellsAtLeast(float length, float cell) { return static_cast<int>(std::ceil(length / cell - 1e-3f)); }
-int cellsAtMost(float length, float cell) { return static_cast<int>(std::floor(length / cell + 1e-3f)); }
+int cellsAtLeast(float length, float cell) {
+    return static_cast<int>(std::ceil(length / cell - 1e-3f));
+}
+int cellsAtMost(float length, float cell) {
+    return static_cast<int>(std::floor(length / cell + 1e-3f));
+}
 
 std::string settingsProblem(const NavBuildSettings& s) {
     auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
@@ -59,7 +63,8 @@ std::string settingsProblem(const NavBuildSettings& s) {
     if (!(s.maxSlopeDegrees >= 0.0f && s.maxSlopeDegrees < 90.0f)) return "max slope must be 0 to 90 degrees";
     if (cellsAtLeast(s.agentHeight, s.cellHeight) < 3) return "agent height must span at least 3 cells";
     if (cellsAtLeast(s.agentRadius, s.cellSize) > 254) return "agent radius is too many cells wide";
-    if (!(s.minRegionSize >= 0.0f) || !(s.mergeRegionSize >= 0.0f)) return "region sizes must not be negative";
+    if (!(s.minRegionSize >= 0.0f) || !(s.mergeRegionSize >= 0.0f))
+        return "region sizes must not be negative";
     if (!(s.maxEdgeLength >= 0.0f) || !(s.maxEdgeError >= 0.0f)) return "edge limits must not be negative";
     if (!(s.detailSampleDistance >= 0.0f) || !(s.detailSampleMaxError >= 0.0f))
         return "detail settings must not be negative";
@@ -88,9 +93,15 @@ struct NavMesh::Detour {
 NavMesh::NavMesh() = default;
 NavMesh::~NavMesh() = default;
 
-bool NavMesh::ready() const { return detour_ != nullptr; }
-void NavMesh::clear() { detour_.reset(); }
-int NavMesh::polygonCount() const { return detour_ ? detour_->polygonCount : 0; }
+bool NavMesh::ready() const {
+    return detour_ != nullptr;
+}
+void NavMesh::clear() {
+    detour_.reset();
+}
+int NavMesh::polygonCount() const {
+    return detour_ ? detour_->polygonCount : 0;
+}
 
 bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
                     const NavBuildSettings& settings) {
@@ -104,12 +115,13 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
 
     if (std::string problem = settingsProblem(settings); !problem.empty()) return fail(problem);
     if (vertices.empty() || indices.empty()) return fail("no geometry");
-    if (indices.size() % 3 != 0) return fail("index count " + std::to_string(indices.size()) + " is not a multiple of 3");
+    if (indices.size() % 3 != 0)
+        return fail("index count " + std::to_string(indices.size()) + " is not a multiple of 3");
     if (vertices.size() > static_cast<std::size_t>(INT32_MAX / 3)) return fail("too many vertices");
     for (std::size_t i = 0; i < indices.size(); ++i) {
         if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size()) {
-            return fail("index " + std::to_string(i) + " refers to vertex " + std::to_string(indices[i]) + " of " +
-                        std::to_string(vertices.size()));
+            return fail("index " + std::to_string(i) + " refers to vertex " + std::to_string(indices[i]) +
+                        " of " + std::to_string(vertices.size()));
         }
     }
     std::vector<float> coordinates;
@@ -138,7 +150,8 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     config.minRegionArea = static_cast<int>(minCells * minCells);
     config.mergeRegionArea = static_cast<int>(mergeCells * mergeCells);
     config.maxVertsPerPoly = 6;
-    config.detailSampleDist = settings.detailSampleDistance < 0.9f ? 0.0f : settings.cellSize * settings.detailSampleDistance;
+    config.detailSampleDist =
+        settings.detailSampleDistance < 0.9f ? 0.0f : settings.cellSize * settings.detailSampleDistance;
     config.detailSampleMaxError = settings.detailSampleMaxError;
     rcCalcBounds(coordinates.data(), vertexCount, config.bmin, config.bmax);
     rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
@@ -157,13 +170,13 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     };
 
     std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin, config.bmax,
-                                       config.cs, config.ch)) {
+    if (!solid || !rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin,
+                                       config.bmax, config.cs, config.ch)) {
         return contextFail("could not make the height field");
     }
     std::vector<unsigned char> areas(triangleCount, RC_NULL_AREA);
-    rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, coordinates.data(), vertexCount, indices.data(),
-                            triangleCount, areas.data());
+    rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, coordinates.data(), vertexCount,
+                            indices.data(), triangleCount, areas.data());
     if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, indices.data(), areas.data(),
                               triangleCount, *solid, config.walkableClimb)) {
         return contextFail("could not rasterize the geometry");
@@ -173,8 +186,8 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
 
     std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
-    if (!compact || !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid,
-                                               *compact)) {
+    if (!compact ||
+        !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid, *compact)) {
         return contextFail("could not compact the height field");
     }
     solid.reset();
@@ -187,8 +200,8 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     }
 
     std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
-    if (!contours || !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen,
-                                      *contours)) {
+    if (!contours ||
+        !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen, *contours)) {
         return contextFail("could not trace the region outlines");
     }
     if (contours->nconts == 0) return fail("no walkable surface in the geometry");
@@ -272,7 +285,8 @@ bool NavMesh::locate(const glm::vec3& point, const glm::vec3& halfExtents, NavPo
     float nearest[3];
     const float center[3] = {point.x, point.y, point.z};
     const float extents[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
-    if (dtStatusFailed(detour_->query->findNearestPoly(center, extents, &detour_->filter, &polygon, nearest)) ||
+    if (dtStatusFailed(
+            detour_->query->findNearestPoly(center, extents, &detour_->filter, &polygon, nearest)) ||
         polygon == 0) {
         return false;
     }
@@ -290,17 +304,20 @@ bool NavMesh::nearestPoint(const glm::vec3& point, glm::vec3& result) const {
 
 bool NavMesh::isOnMesh(const glm::vec3& point, float verticalTolerance) const {
     if (!detour_) return false;
+    // A point on a polygon's edge (where paths and moves along walls put agents) is on the mesh;
+    // the nearest-polygon test alone may call it outside by a rounding error.
+    constexpr float edgeSlack = 0.01f;
     dtPolyRef polygon = 0;
     float nearest[3];
-    bool over = false;
     const float center[3] = {point.x, point.y, point.z};
-    const float extents[3] = {0.01f, std::max(verticalTolerance, 0.0f), 0.01f};
+    const float extents[3] = {edgeSlack, std::max(verticalTolerance, 0.0f), edgeSlack};
     if (dtStatusFailed(
-            detour_->query->findNearestPoly(center, extents, &detour_->filter, &polygon, nearest, &over)) ||
-        polygon == 0 || !over) {
+            detour_->query->findNearestPoly(center, extents, &detour_->filter, &polygon, nearest)) ||
+        polygon == 0) {
         return false;
     }
-    return std::abs(nearest[1] - point.y) <= verticalTolerance;
+    const float across = std::hypot(nearest[0] - point.x, nearest[2] - point.z);
+    return across <= edgeSlack && std::abs(nearest[1] - point.y) <= verticalTolerance;
 }
 
 bool NavMesh::findPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& corners) const {
@@ -322,14 +339,16 @@ bool NavMesh::findPath(const NavPoint& from, const NavPoint& to, std::vector<glm
     const dtStatus status = query.findPath(startPolygon, goalPolygon, start, goal, &detour_->filter,
                                            detour_->pathPolygons, &polygonCount, maxPathPolygons);
     // A partial result ends at the polygon closest to an unreachable goal: treat it as no path.
-    if (dtStatusFailed(status) || polygonCount == 0 || detour_->pathPolygons[polygonCount - 1] != goalPolygon) {
+    if (dtStatusFailed(status) || polygonCount == 0 ||
+        detour_->pathPolygons[polygonCount - 1] != goalPolygon) {
         return false;
     }
     int cornerCount = 0;
     const dtStatus straight = query.findStraightPath(start, goal, detour_->pathPolygons, polygonCount,
                                                      detour_->straightPath, detour_->straightFlags,
                                                      detour_->straightPolygons, &cornerCount, maxPathCorners);
-    if (dtStatusFailed(straight) || cornerCount == 0 || dtStatusDetail(straight, DT_BUFFER_TOO_SMALL)) return false;
+    if (dtStatusFailed(straight) || cornerCount == 0 || dtStatusDetail(straight, DT_BUFFER_TOO_SMALL))
+        return false;
     for (int i = 0; i < cornerCount; ++i) {
         const float* p = &detour_->straightPath[i * 3];
         corners.emplace_back(p[0], p[1], p[2]);
@@ -345,9 +364,9 @@ NavPoint NavMesh::moveAlongSurface(const NavPoint& from, const glm::vec3& target
     float result[3];
     const float start[3] = {from.position.x, from.position.y, from.position.z};
     const float end[3] = {target.x, target.y, target.z};
-    const dtStatus status = detour_->query->moveAlongSurface(static_cast<dtPolyRef>(from.polygon), start, end,
-                                                             &detour_->filter, result, visited, &visitedCount,
-                                                             maxVisited);
+    const dtStatus status =
+        detour_->query->moveAlongSurface(static_cast<dtPolyRef>(from.polygon), start, end, &detour_->filter,
+                                         result, visited, &visitedCount, maxVisited);
     if (dtStatusFailed(status) || visitedCount == 0) return from;
     NavPoint moved;
     moved.position = glm::vec3(result[0], result[1], result[2]);
@@ -357,9 +376,12 @@ NavPoint NavMesh::moveAlongSurface(const NavPoint& from, const glm::vec3& target
         return moved;
     }
     moved.polygon = visited[visitedCount - 1];
-    float height = 0.0f;
-    if (dtStatusSucceed(detour_->query->getPolyHeight(visited[visitedCount - 1], result, &height))) {
-        moved.position.y = height;
+    // The move result lies on the polygon's coarse outline; its true height is on the detail
+    // surface, which the closest point on the polygon reads (also right on an edge).
+    float onSurface[3];
+    if (dtStatusSucceed(
+            detour_->query->closestPointOnPoly(visited[visitedCount - 1], result, onSurface, nullptr))) {
+        moved.position.y = onSurface[1];
     }
     return moved;
 }

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace hm {
 
@@ -44,7 +43,7 @@ struct NavPoint {
 // The navigation mesh of one level: built once from the static geometry, then queried.
 // Queries share one search state, so a mesh is queried from one thread at a time.
 class NavMesh {
-public:
+  public:
     NavMesh();
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
@@ -93,7 +92,7 @@ public:
     static constexpr int maxPathPolygons = 512;
     static constexpr int maxPathCorners = 256;
 
-private:
+  private:
     NavBuildSettings settings_;
     std::string error_;
     glm::vec3 searchExtents_{1.5f, 1.2f, 1.5f};

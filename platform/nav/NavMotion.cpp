@@ -13,7 +13,9 @@ constexpr float degreesToRadians = pi / 180.0f;
 // Closer than this to the stopping point counts as there.
 constexpr float arriveEpsilon = 1e-3f;
 
-glm::vec2 flat(const glm::vec3& v) { return {v.x, v.z}; }
+glm::vec2 flat(const glm::vec3& v) {
+    return {v.x, v.z};
+}
 
 float wrapDegrees(float degrees) {
     degrees = std::fmod(degrees + 180.0f, 360.0f);
@@ -30,7 +32,8 @@ float distanceToSegment(const glm::vec2& p, const glm::vec2& a, const glm::vec2&
 
 }  // namespace
 
-NavMotion::NavMotion(const NavMesh& mesh, const NavMotionSettings& settings) : mesh_(mesh), settings_(settings) {
+NavMotion::NavMotion(const NavMesh& mesh, const NavMotionSettings& settings)
+    : mesh_(mesh), settings_(settings) {
     corners_.reserve(NavMesh::maxPathCorners);
     lengthAfter_.reserve(NavMesh::maxPathCorners);
 }
@@ -113,8 +116,8 @@ void NavMotion::queryPath() {
 
 bool NavMotion::offCorridor() const {
     if (nextCorner_ == 0 || nextCorner_ >= corners_.size()) return false;
-    return distanceToSegment(flat(point_.position), flat(corners_[nextCorner_ - 1]), flat(corners_[nextCorner_])) >
-           settings_.corridorTolerance;
+    return distanceToSegment(flat(point_.position), flat(corners_[nextCorner_ - 1]),
+                             flat(corners_[nextCorner_])) > settings_.corridorTolerance;
 }
 
 void NavMotion::advanceCorners() {
@@ -172,12 +175,12 @@ void NavMotion::step(float dt) {
             const glm::vec2 outgoing = flat(corners_[nextCorner_ + 1]) - flat(corner);
             const float outgoingLength = glm::length(outgoing);
             if (outgoingLength > 1e-5f) {
-                const float cosine = std::clamp(glm::dot(toCorner, outgoing) / (cornerDistance * outgoingLength),
-                                                -1.0f, 1.0f);
+                const float cosine =
+                    std::clamp(glm::dot(toCorner, outgoing) / (cornerDistance * outgoingLength), -1.0f, 1.0f);
                 const float turn = std::acos(cosine);
                 if (turn > 1e-3f) {
-                    const float turnSpeed =
-                        2.0f * settings_.radius * std::max(settings_.angularSpeed, 1.0f) * degreesToRadians / turn;
+                    const float turnSpeed = 2.0f * settings_.radius * std::max(settings_.angularSpeed, 1.0f) *
+                                            degreesToRadians / turn;
                     const float lead = std::max(cornerDistance - settings_.radius, 0.0f);
                     targetSpeed =
                         std::min(targetSpeed, std::sqrt(turnSpeed * turnSpeed + 2.0f * acceleration * lead));
@@ -199,7 +202,16 @@ void NavMotion::step(float dt) {
     const float heading = facing_ * degreesToRadians;
     const glm::vec3 start = point_.position;
     const glm::vec3 target = start + glm::vec3(std::sin(heading), 0.0f, std::cos(heading)) * distance;
-    point_ = mesh_.moveAlongSurface(point_, target);
+    NavPoint moved = mesh_.moveAlongSurface(point_, target);
+    // Sliding along the mesh edge lands on the edge point closest to the target, which can be
+    // a little further than the step; walk only the step's length toward it.
+    const glm::vec2 slide = flat(moved.position) - flat(start);
+    const float slideLength = glm::length(slide);
+    if (slideLength > distance * 1.001f) {
+        const glm::vec2 shortened = flat(start) + slide * (distance / slideLength);
+        moved = mesh_.moveAlongSurface(point_, glm::vec3(shortened.x, start.y, shortened.y));
+    }
+    point_ = moved;
     velocity_ = (point_.position - start) / dt;
 }
 

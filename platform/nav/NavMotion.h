@@ -1,7 +1,6 @@
 #pragma once
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/nav/NavMesh.h"
 
@@ -27,7 +26,7 @@ struct NavMotionSettings {
 // Facing is a yaw in degrees about +Y: 0 looks along +Z, 90 along +X. The agent walks where it
 // faces; it slows while turning sharply, so it turns on the spot rather than circling.
 class NavMotion {
-public:
+  public:
     explicit NavMotion(const NavMesh& mesh, const NavMotionSettings& settings = {});
 
     void setSettings(const NavMotionSettings& settings) { settings_ = settings; }
@@ -69,7 +68,7 @@ public:
     // How many times a path was asked of the mesh.
     int pathQueryCount() const { return pathQueries_; }
 
-private:
+  private:
     void refreshPath();
     void queryPath();
     bool offCorridor() const;

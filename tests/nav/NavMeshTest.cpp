@@ -1,10 +1,9 @@
-#include "platform/nav/NavMesh.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "platform/nav/NavMesh.h"
 #include "tests/nav/TwoStoreyWorld.h"
 
 namespace hm {
@@ -13,7 +12,7 @@ namespace {
 using test::TwoStoreyWorld;
 
 class TwoStoreyMesh : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(mesh.build(world.vertices, world.indices)) << mesh.error(); }
     TwoStoreyWorld world;
     NavMesh mesh;
@@ -90,16 +89,16 @@ TEST_F(TwoStoreyMesh, TellsWhetherAPointIsOnTheMesh) {
         bool on;
     };
     const Case cases[] = {
-        {{5, 0, 1}, true},                 // room A floor
-        {{9, 0.2f, 1}, true},              // room B, a little above the floor
-        {{5, 3, 1}, true},                 // upper floor
-        {{8, 3, 5.4f}, true},              // landing
-        {{3.74f, 1.5f, 5.4f}, true},       // halfway up the flight
-        {{5, 1.5f, 1}, false},             // between storeys
+        {{5, 0, 1}, true},                       // room A floor
+        {{9, 0.2f, 1}, true},                    // room B, a little above the floor
+        {{5, 3, 1}, true},                       // upper floor
+        {{8, 3, 5.4f}, true},                    // landing
+        {{3.74f, 1.5f, 5.4f}, true},             // halfway up the flight
+        {{5, 1.5f, 1}, false},                   // between storeys
         {{TwoStoreyWorld::wallX, 0, 4}, false},  // inside the wall
-        {{7.2f, 0, 4}, false},             // hugging the wall, closer than the agent radius
-        {{5, 0, 5.4f}, false},             // under the flight (solid)
-        {{12, 0, 1}, false},               // outside
+        {{7.2f, 0, 4}, false},                   // hugging the wall, closer than the agent radius
+        {{5, 0, 5.4f}, false},                   // under the flight (solid)
+        {{12, 0, 1}, false},                     // outside
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mesh.isOnMesh(c.point), c.on) << c.point.x << " " << c.point.y << " " << c.point.z;
@@ -137,8 +136,8 @@ TEST(NavMesh, SteepRampIsNotWalkableButAGentleOneIs) {
     auto rampWorld = [](float length) {
         std::vector<glm::vec3> v;
         std::vector<int> i;
-        appendBox(v, i, {-2, -0.1f, 1}, {2, 0.1f, 1});                 // ground, x -4..0
-        appendBox(v, i, {length + 2, 1.4f, 1}, {2, 0.1f, 1});          // ledge top at 1.5
+        appendBox(v, i, {-2, -0.1f, 1}, {2, 0.1f, 1});         // ground, x -4..0
+        appendBox(v, i, {length + 2, 1.4f, 1}, {2, 0.1f, 1});  // ledge top at 1.5
         const int first = static_cast<int>(v.size());
         v.insert(v.end(), {{0, 0, 0}, {0, 0, 2}, {length, 1.5f, 2}, {length, 1.5f, 0}});
         i.insert(i.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
@@ -186,7 +185,11 @@ TEST(NavMesh, BadInputFailsWithAReason) {
         {"ragged indices", world.vertices, {0, 1, 2, 3}, {}, "multiple of 3"},
         {"index out of range", world.vertices, {0, 1, 99999}, {}, "99999"},
         {"negative index", world.vertices, {0, -1, 2}, {}, "-1"},
-        {"not finite", {{0, 0, 0}, {1, std::numeric_limits<float>::infinity(), 0}, {0, 0, 1}}, {0, 1, 2}, {}, "finite"},
+        {"not finite",
+         {{0, 0, 0}, {1, std::numeric_limits<float>::infinity(), 0}, {0, 0, 1}},
+         {0, 1, 2},
+         {},
+         "finite"},
         {"zero cell size", world.vertices, world.indices, badCell, "cell size"},
         {"slope past vertical", world.vertices, world.indices, badSlope, "slope"},
         {"radius not a number", world.vertices, world.indices, nanRadius, "radius"},

@@ -1,7 +1,6 @@
 #pragma once
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/nav/NavGeometry.h"
 
@@ -32,8 +31,8 @@ struct TwoStoreyWorld {
         };
         const float slab = 0.2f;
         const float top = storeyHeight;
-        box({0, -slab, 0}, {10, 0, 6});                                   // ground floor
-        box({0, top - slab, 0}, {10, top, stairsMinZ});                   // upper floor
+        box({0, -slab, 0}, {10, 0, 6});                                    // ground floor
+        box({0, top - slab, 0}, {10, top, stairsMinZ});                    // upper floor
         box({stairsEndX, top - slab, stairsMinZ}, {10, top, stairsMaxZ});  // landing
         appendStairs(vertices, indices, {stairsStartX, 0, (stairsMinZ + stairsMaxZ) * 0.5f}, true,
                      stairsMaxZ - stairsMinZ, storeyHeight / risers, run, risers);
