@@ -1,5 +1,6 @@
 #include "platform/EngineTypes.h"
 
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
 
 namespace hm {
@@ -7,7 +8,8 @@ namespace hm {
 // Each engine folder declares its own register function; one line per folder here.
 
 void registerEngineTypes() {
-    [[maybe_unused]] Registry& r = Registry::global();
+    Registry& r = Registry::global();
+    registerAudioTypes(r);
 }
 
 }  // namespace hm
