@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
+#include "platform/widgets/WidgetTypes.h"
 
 namespace hm {
 
@@ -10,6 +11,7 @@ namespace hm {
 void registerEngineTypes() {
     Registry& r = Registry::global();
     registerAudioTypes(r);
+    registerWidgetTypes(r);
 }
 
 }  // namespace hm
