@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/widgets/WidgetTypes.h"
 
 namespace hm {
@@ -11,6 +12,7 @@ namespace hm {
 void registerEngineTypes() {
     Registry& r = Registry::global();
     registerAudioTypes(r);
+    registerRenderTypes(r);
     registerWidgetTypes(r);
 }
 

@@ -30,4 +30,15 @@ void Mesh::append(const Mesh& other, const Mat4& transform, const Vec4& tint) {
     for (uint32_t i : other.indices) indices.push_back(base + i);
 }
 
+void Mesh::appendResolved(const Mesh& other, const Mat4& transform, const Vec4& tint, int surface,
+                          float emissive) {
+    size_t first = vertices.size();
+    append(other, transform, tint);
+    for (size_t i = first; i < vertices.size(); ++i) {
+        Vertex& v = vertices[i];
+        if (v.surface < 0) v.surface = surface;
+        v.glow *= emissive;
+    }
+}
+
 }  // namespace hm

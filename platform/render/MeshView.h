@@ -16,14 +16,27 @@ public:
     std::string material = "plaster"; // surface: plaster, wallpaper, wood, wood_floor, metal, glass, fabric, ...
     Vec3 color{1, 1, 1};              // linear RGB tint
     Vec3 size{1, 1, 1};               // parameters of the procedural shape, in metres
+    int steps = 0;                    // stairs: number of steps (0: about one per 18 cm of rise)
     float emissive = 0;               // self-lit amount, 0..1 (lamps, eyes)
     bool isStatic = false;            // never moves: may be batched with the house
 
     void setMesh(std::shared_ptr<const Mesh> m) { mesh_ = std::move(m); }
-    const std::shared_ptr<const Mesh>& mesh() const { return mesh_; }
+    // The mesh to draw: the one set in code, else the named shape at the current size (made once
+    // and shared between views); null when there is neither.
+    const std::shared_ptr<const Mesh>& mesh() const;
+    // The material's surface index (plaster when the name is unknown).
+    int surface() const;
 
 private:
     std::shared_ptr<const Mesh> mesh_;
+    // The shape made from meshName, size and steps, remade when one of them changes.
+    mutable std::shared_ptr<const Mesh> shape_;
+    mutable std::string shapeName_;
+    mutable Vec3 shapeSize_{0};
+    mutable int shapeSteps_ = -1;
+    mutable bool shapeReported_ = false;
+    mutable std::string surfaceName_;
+    mutable int surface_ = 0;
 };
 
 }  // namespace hm

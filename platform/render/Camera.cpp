@@ -1,0 +1,58 @@
+#include "platform/render/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Object.h"
+#include "platform/core/Scene.h"
+
+namespace hm {
+
+int Camera::screenCullingMask() {
+    int minimap = layers::index("Minimap");
+    return minimap < 0 ? -1 : int(~(1u << minimap));
+}
+
+Mat4 Camera::viewMatrix() const {
+    const Object& o = object();
+    Vec3 eye = o.position();
+    // The world is left-handed (right +X, up +Y, forward +Z), so are the view and projection.
+    return glm::lookAtLH(eye, eye + o.forward(), o.up());
+}
+
+Mat4 Camera::projectionMatrix(float aspect) const {
+    aspect = aspect > 0 ? aspect : 1;
+    float nearPlane = nearClip > 0 ? nearClip : 0.01f;
+    float farPlane = farClip > nearPlane ? farClip : nearPlane + 1;
+    if (orthographic) {
+        float h = orthographicSize, w = h * aspect;
+        return glm::orthoLH_NO(-w, w, -h, h, nearPlane, farPlane);
+    }
+    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearPlane, farPlane);
+}
+
+void Camera::MakeCurrent() {
+    if (Scene* s = object().scene()) {
+        for (Camera* c : s->findComponents<Camera>(true))
+            if (c != this && !c->renderToTexture) c->isCurrent = false;
+    }
+    isCurrent = true;
+}
+
+Camera* Camera::findCurrent(const Scene& scene) {
+    Camera* marked = nullptr;
+    Camera* first = nullptr;
+    scene.forEachObject(
+        [&](Object& o) {
+            if (!o.activeInHierarchy()) return;
+            for (auto& c : o.components()) {
+                auto* cam = dynamic_cast<Camera*>(c.get());
+                if (!cam || cam->renderToTexture || !cam->isActiveAndEnabled()) continue;
+                if (!first) first = cam;
+                if (cam->isCurrent) marked = cam;
+            }
+        },
+        false);
+    return marked ? marked : first;
+}
+
+}  // namespace hm

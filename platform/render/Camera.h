@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace hm {
+
+class Scene;
+
+// A view into the scene from its object's pose, looking along the object's forward (+Z).
+// The screen shows the camera the scene marks current; hiding places have cameras of their own
+// and make one current while the player hides. A camera that renders to a texture (the minimap)
+// is drawn every frame into the texture named textureName, which interface images can show.
+class Camera : public Component {
+public:
+    float fieldOfView = 60;    // vertical, degrees (perspective)
+    float nearClip = 0.05f;    // m
+    float farClip = 60;        // m
+    bool isCurrent = false;    // the screen shows this camera
+    bool orthographic = false;
+    float orthographicSize = 8;  // half the view's height in metres (orthographic)
+    bool renderToTexture = false;
+    std::string textureName = "minimap";
+    int textureWidth = 256;   // px
+    int textureHeight = 256;  // px
+    // Bit set of layer indices this camera draws. Screen cameras leave out "Minimap", whose
+    // markers only the minimap camera should show.
+    int cullingMask = screenCullingMask();
+    Vec3 backgroundColor{0, 0, 0};  // linear RGB
+
+    Mat4 viewMatrix() const;
+    // Projection for a target of this width / height.
+    Mat4 projectionMatrix(float aspect) const;
+    bool drawsLayer(int layer) const { return layer >= 0 && layer < 32 && (uint32_t(cullingMask) >> layer) & 1u; }
+
+    // Operation: makes this the screen's camera; every other screen camera of the scene stops being current.
+    void MakeCurrent();
+
+    // The camera the screen shows: the active one marked current (the last in scene order when
+    // several are; MakeCurrent keeps it to one), else the first active screen camera; null when
+    // there is none.
+    static Camera* findCurrent(const Scene& scene);
+    // Every layer but "Minimap".
+    static int screenCullingMask();
+};
+
+}  // namespace hm
