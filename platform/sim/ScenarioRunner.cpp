@@ -1,0 +1,543 @@
+#include "platform/sim/ScenarioRunner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/core/ProcessValues.h"
+#include "platform/core/Random.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/sim/WidgetCommands.h"
+
+namespace hm {
+
+namespace {
+
+std::vector<std::string> tokenize(const std::string& line, std::string& error) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string::npos) {
+                error = "a quoted text is not closed";
+                return {};
+            }
+            out.push_back(line.substr(i, end - i + 1));  // keeps the quotes: marks a text value
+            i = end + 1;
+        } else {
+            size_t start = i;
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+            out.push_back(line.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+bool parseNumber(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(out);
+}
+
+Object* playerOf(Engine& engine) { return engine.scene() ? engine.scene()->findWithTag("Player") : nullptr; }
+
+std::string valueText(const Value& v) {
+    if (auto* s = std::get_if<std::string>(&v)) return "\"" + *s + "\"";
+    return describeValue(v);
+}
+
+// A comparable number of a value, if it has one.
+bool numberOf(const Value& v, double& out) {
+    if (auto* i = std::get_if<int>(&v)) return out = *i, true;
+    if (auto* f = std::get_if<float>(&v)) return out = *f, true;
+    if (auto* b = std::get_if<bool>(&v)) return out = *b ? 1 : 0, true;
+    return false;
+}
+
+// Splits "OBJ.prop", "OBJ:Component.field.sub" (OBJ may be "tag:X" and hold '/' steps).
+struct ParsedPath {
+    std::string object, component, field, property;
+};
+ParsedPath splitPath(const std::string& path) {
+    ParsedPath p;
+    size_t start = path.rfind("tag:", 0) == 0 ? 4 : 0;
+    size_t cut = path.find_first_of(":.", start);
+    p.object = path.substr(0, cut);
+    if (cut == std::string::npos) return p;
+    if (path[cut] == '.') {
+        p.property = path.substr(cut + 1);
+        return p;
+    }
+    std::string rest = path.substr(cut + 1);
+    size_t dot = rest.find('.');
+    p.component = rest.substr(0, dot);
+    if (dot == std::string::npos) return p;
+    std::string fieldPart = rest.substr(dot + 1);
+    size_t dot2 = fieldPart.find('.');
+    p.field = fieldPart.substr(0, dot2);
+    if (dot2 != std::string::npos) p.property = fieldPart.substr(dot2 + 1);
+    return p;
+}
+
+// Reads a property of an object: active, x, y, z, or a widget's value, max, text, interactable, fill.
+PathValue objectProperty(Object* o, const std::string& prop) {
+    PathValue r;
+    if (prop == "active") {
+        r.found = true;
+        r.value = o != nullptr && !o->removed() && o->activeInHierarchy();
+        return r;
+    }
+    if (!o) {
+        r.error = "no such object";
+        return r;
+    }
+    Vec3 p = o->position();
+    if (prop == "x" || prop == "y" || prop == "z") {
+        r.found = true;
+        r.value = prop == "x" ? p.x : prop == "y" ? p.y : p.z;
+        return r;
+    }
+    static const std::pair<const char*, const char*> kWidgetFields[] = {
+        {"value", "value"}, {"max", "maxValue"}, {"min", "minValue"}, {"text", "text"},
+        {"interactable", "interactable"}, {"fill", "fillAmount"}, {"on", "isOn"}};
+    for (auto& [name, field] : kWidgetFields) {
+        if (prop != name) continue;
+        for (auto& c : o->components()) {
+            if (c->removed()) continue;
+            const TypeInfo* t = Registry::global().find(typeid(*c));
+            if (!t) continue;
+            if (const FieldInfo* f = t->field(field)) {
+                r.found = true;
+                r.value = f->get(*c);
+                return r;
+            }
+        }
+        r.error = "\"" + o->name() + "\" has no widget with " + field;
+        return r;
+    }
+    r.error = "unknown property ." + prop;
+    return r;
+}
+
+}  // namespace
+
+bool parseValue(const std::string& text, Value& out) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        out = text.substr(1, text.size() - 2);
+        return true;
+    }
+    if (text == "true" || text == "false" || text == "on" || text == "off") {
+        out = text == "true" || text == "on";
+        return true;
+    }
+    double d;
+    if (!parseNumber(text, d)) return false;
+    if (text.find_first_of(".eE") == std::string::npos && std::abs(d) < 2147483647.0)
+        out = int(d);
+    else
+        out = float(d);
+    return true;
+}
+
+Object* findTarget(Engine& engine, const std::string& spec) {
+    Scene* scene = engine.scene();
+    if (!scene || spec.empty()) return nullptr;
+    std::vector<Object*> candidates;
+    std::string rest;
+    if (spec.rfind("tag:", 0) == 0) {
+        std::string tagAndPath = spec.substr(4);
+        size_t slash = tagAndPath.find('/');
+        candidates = scene->findAllWithTag(tagAndPath.substr(0, slash));
+        if (slash != std::string::npos) rest = tagAndPath.substr(slash + 1);
+    } else {
+        size_t slash = spec.find('/');
+        std::string head = spec.substr(0, slash);
+        candidates = scene->findAll(head, true);
+        if (slash != std::string::npos) rest = spec.substr(slash + 1);
+    }
+    if (!rest.empty()) {
+        std::vector<Object*> walked;
+        for (Object* c : candidates)
+            if (Object* o = c->findPath(rest)) walked.push_back(o);
+        candidates = walked;
+    }
+    if (candidates.empty()) return nullptr;
+    if (candidates.size() == 1) return candidates[0];
+    // Several: prefer shown objects, then the nearest to the player.
+    Object* player = playerOf(engine);
+    Vec3 from = player ? player->position() : Vec3(0);
+    Object* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (Object* c : candidates) {
+        float score = glm::distance(c->position(), from) + (c->activeInHierarchy() ? 0.0f : 1e6f);
+        if (score < bestScore) bestScore = score, best = c;
+    }
+    return best;
+}
+
+PathValue readPath(Engine& engine, const std::string& path) {
+    PathValue r;
+    if (path.empty()) {
+        r.error = "empty path";
+        return r;
+    }
+    if (path[0] == '$') {
+        std::string name = path.substr(1);
+        r.found = true;
+        if (name == "timeScale") r.value = engine.clock().timeScale();
+        else if (name == "scene") r.value = engine.activeSceneName();
+        else if (name == "gameTime") r.value = float(engine.clock().gameTime());
+        else if (name == "frame") r.value = int(engine.clock().frameCount());
+        else if (auto* e = ProcessValues::global().find(name)) r.value = e->get();
+        else {
+            r.found = false;
+            r.error = "unknown process-wide value $" + name;
+        }
+        return r;
+    }
+    if (path.rfind("pref:", 0) == 0) {
+        std::string key = path.substr(5);
+        r.found = true;
+        // Types are per key; an absent key reads 0 either way.
+        int i = preferences().getInt(key);
+        float f = preferences().getFloat(key);
+        r.value = f != 0.0f ? Value(f) : Value(i);
+        return r;
+    }
+    if (path.rfind("distance:", 0) == 0) {
+        std::string rest = path.substr(9);
+        // Split at the ':' that is not part of a "tag:" prefix.
+        size_t from = rest.rfind("tag:", 0) == 0 ? 4 : 0;
+        size_t cut = rest.find(':', from);
+        if (cut == std::string::npos) {
+            r.error = "distance needs two objects: distance:A:B";
+            return r;
+        }
+        Object* a = findTarget(engine, rest.substr(0, cut));
+        Object* b = findTarget(engine, rest.substr(cut + 1));
+        if (!a || !b) {
+            r.error = "no such object";
+            return r;
+        }
+        r.found = true;
+        r.value = glm::distance(a->position(), b->position());
+        return r;
+    }
+    ParsedPath p = splitPath(path);
+    Object* o = findTarget(engine, p.object);
+    if (p.component.empty()) {
+        if (p.property.empty()) {
+            r.error = "a path needs .active, .x, .y, .z or :Component.field";
+            return r;
+        }
+        return objectProperty(o, p.property);
+    }
+    if (!o) {
+        r.error = "no object \"" + p.object + "\"";
+        return r;
+    }
+    Component* c = o->findComponent(p.component);
+    if (!c) {
+        r.error = "\"" + p.object + "\" has no " + p.component;
+        return r;
+    }
+    const TypeInfo* t = Registry::global().find(p.component);
+    const FieldInfo* f = t ? t->field(p.field) : nullptr;
+    if (!f) {
+        r.error = p.component + " has no field \"" + p.field + "\"";
+        return r;
+    }
+    Value v = f->get(*c);
+    if (p.property.empty()) {
+        r.found = true;
+        r.value = v;
+        return r;
+    }
+    Object* referenced = nullptr;
+    if (auto* ro = std::get_if<Object*>(&v)) referenced = *ro;
+    else {
+        r.error = p.field + " is not a reference";
+        return r;
+    }
+    return objectProperty(referenced, p.property);
+}
+
+std::string writePath(Engine& engine, const std::string& path, const Value& value) {
+    if (path.empty()) return "empty path";
+    if (path[0] == '$') {
+        std::string name = path.substr(1);
+        if (name == "timeScale") {
+            double d;
+            if (!numberOf(value, d)) return "$timeScale takes a number";
+            engine.clock().setTimeScale(float(d));
+            return "";
+        }
+        auto* e = ProcessValues::global().find(name);
+        if (!e) return "unknown process-wide value $" + name;
+        return e->set(value) ? "" : "wrong value type for $" + name;
+    }
+    if (path.rfind("pref:", 0) == 0) {
+        std::string key = path.substr(5);
+        if (auto* i = std::get_if<int>(&value)) preferences().setInt(key, *i);
+        else if (auto* f = std::get_if<float>(&value)) preferences().setFloat(key, *f);
+        else return "a preference is an int or a float";
+        return "";
+    }
+    ParsedPath p = splitPath(path);
+    if (p.component.empty() || !p.property.empty()) return "set takes OBJ:Component.field";
+    Object* o = findTarget(engine, p.object);
+    if (!o) return "no object \"" + p.object + "\"";
+    Component* c = o->findComponent(p.component);
+    if (!c) return "\"" + p.object + "\" has no " + p.component;
+    const TypeInfo* t = Registry::global().find(p.component);
+    const FieldInfo* f = t ? t->field(p.field) : nullptr;
+    if (!f) return p.component + " has no field \"" + p.field + "\"";
+    Value v = value;
+    // A quoted name sets a reference field to that object.
+    if ((f->kind == FieldKind::ObjectRef || f->kind == FieldKind::ComponentRef))
+        if (auto* s = std::get_if<std::string>(&v)) v = findTarget(engine, *s);
+    std::string error;
+    if (!f->set(*c, v, error)) return "cannot set " + p.field + (error.empty() ? ": wrong value type" : ": " + error);
+    return "";
+}
+
+ScenarioRunner::ScenarioRunner(ScenarioOptions options, ScenarioGame game)
+    : options_(std::move(options)), game_(std::move(game)) {}
+
+ScenarioResult ScenarioRunner::runFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ScenarioResult r;
+        r.scriptError = true;
+        r.lines.push_back(path + ": cannot read the script");
+        return r;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return runText(ss.str(), path);
+}
+
+ScenarioResult ScenarioRunner::runText(const std::string& text, const std::string& script) {
+    ScenarioResult result;
+    // A fresh process state for every script.
+    ProcessValues::global().resetAll();
+    Random::global().seed(options_.seed);
+    if (options_.dataDir.empty()) {
+        setPreferences(std::make_unique<MemoryPreferences>());
+    } else {
+        setPreferences(std::make_unique<FilePreferences>(options_.dataDir));
+    }
+    Engine engine;
+    if (game_.setUp) game_.setUp(engine);
+
+    auto emit = [&](const std::string& line) {
+        result.lines.push_back(line);
+        if (options_.echoPrints) std::printf("%s\n", line.c_str());
+    };
+    std::istringstream lines(text);
+    std::string line;
+    int lineNo = 0;
+    auto where = [&] { return script + ":" + std::to_string(lineNo) + ": "; };
+    auto scriptError = [&](const std::string& msg) {
+        emit(where() + msg);
+        result.scriptError = true;
+    };
+    auto runFrames = [&](long n) {
+        for (long i = 0; i < n && !engine.quitRequested(); ++i) engine.runFrame(options_.frameTime);
+    };
+    auto check = [&](bool ok, const std::string& what, const std::string& expected, const std::string& actual) {
+        if (ok) {
+            ++result.passed;
+            return;
+        }
+        ++result.failed;
+        emit(where() + what + ": expected " + expected + ", actual " + actual);
+    };
+
+    while (!result.scriptError && std::getline(lines, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string tokError;
+        auto t = tokenize(line, tokError);
+        if (!tokError.empty()) {
+            scriptError(tokError);
+            break;
+        }
+        if (t.empty()) continue;
+        const std::string& cmd = t[0];
+        auto need = [&](size_t n, const char* usage) {
+            if (t.size() == n) return true;
+            scriptError(std::string("usage: ") + usage);
+            return false;
+        };
+        double number = 0;
+        if (cmd == "seed") {
+            if (!need(2, "seed N")) break;
+            if (!parseNumber(t[1], number)) {
+                scriptError("seed takes a number");
+                break;
+            }
+            Random::global().seed(uint64_t(number));
+        } else if (cmd == "pref") {
+            if (!need(4, "pref int|float KEY VALUE")) break;
+            if (!parseNumber(t[3], number) || (t[1] != "int" && t[1] != "float")) {
+                scriptError("usage: pref int|float KEY VALUE");
+                break;
+            }
+            if (t[1] == "int") preferences().setInt(t[2], int(number));
+            else preferences().setFloat(t[2], float(number));
+        } else if (cmd == "prefs") {
+            if (!need(2, "prefs clear") || t[1] != "clear") {
+                result.scriptError = true;
+                break;
+            }
+            preferences().deleteAll();
+        } else if (cmd == "load") {
+            if (!need(2, "load SCENE")) break;
+            std::string error;
+            if (!engine.loadSceneNow(t[1], &error)) {
+                scriptError(error);
+                break;
+            }
+            runFrames(1);
+        } else if (cmd == "frames" || cmd == "run") {
+            if (!need(2, cmd == "frames" ? "frames N" : "run SECONDS")) break;
+            if (!parseNumber(t[1], number) || number < 0) {
+                scriptError(cmd + " takes a number of at least 0");
+                break;
+            }
+            long n = cmd == "frames" ? long(number) : long(std::ceil(number / options_.frameTime - 1e-6));
+            runFrames(n);
+        } else if (cmd == "axis" || cmd == "swipe") {
+            if (!need(3, "axis|swipe NAME VALUE")) break;
+            if (!parseNumber(t[2], number)) {
+                scriptError(cmd + " takes a number");
+                break;
+            }
+            if (cmd == "axis") engine.input().setAxis(t[1], float(number));
+            else engine.swipeInput().setAxisUnclamped(t[1], float(number));
+        } else if (cmd == "key") {
+            if (!need(3, "key NAME down|up") || (t[2] != "down" && t[2] != "up")) {
+                result.scriptError = true;
+                break;
+            }
+            engine.input().setButton(t[1], t[2] == "down");
+        } else if (cmd == "click" || cmd == "hold" || cmd == "release") {
+            if (!need(2, "click|hold|release PATH")) break;
+            std::string error = widgetCommand(engine, cmd, t[1], "");
+            check(error.empty(), cmd + " " + t[1], "a shown, interactable button", error);
+        } else if (cmd == "slider" || cmd == "toggle") {
+            if (!need(3, "slider PATH VALUE | toggle PATH on|off")) break;
+            std::string error = widgetCommand(engine, cmd, t[1], t[2]);
+            check(error.empty(), cmd + " " + t[1], "a shown, interactable " + cmd, error);
+        } else if (cmd == "call") {
+            if (t.size() != 3 && t.size() != 4) {
+                scriptError("usage: call OBJ:Component OPERATION [INT]");
+                break;
+            }
+            ParsedPath p = splitPath(t[1]);
+            Object* o = findTarget(engine, p.object);
+            Component* c = o ? o->findComponent(p.component) : nullptr;
+            const TypeInfo* ti = c ? Registry::global().find(p.component) : nullptr;
+            const OperationInfo* op = ti ? ti->operation(t[2]) : nullptr;
+            if (!op) {
+                scriptError(!o ? "no object \"" + p.object + "\""
+                               : !c ? "\"" + p.object + "\" has no " + p.component
+                                    : p.component + " has no operation " + t[2]);
+                break;
+            }
+            int arg = 0;
+            if (t.size() == 4) {
+                if (!parseNumber(t[3], number)) {
+                    scriptError("the argument is an int");
+                    break;
+                }
+                arg = int(number);
+            }
+            op->call(*c, arg);
+        } else if (cmd == "set") {
+            if (!need(3, "set PATH VALUE")) break;
+            Value v;
+            if (!parseValue(t[2], v)) {
+                scriptError("not a value: " + t[2]);
+                break;
+            }
+            std::string error = writePath(engine, t[1], v);
+            if (!error.empty()) {
+                scriptError(error);
+                break;
+            }
+        } else if (cmd == "goto" || cmd == "aim") {
+            if (!need(2, "goto|aim TARGET")) break;
+            auto& hook = cmd == "goto" ? game_.goTo : game_.aim;
+            std::string error = hook ? hook(engine, t[1]) : "no player in this game set-up";
+            check(error.empty(), cmd + " " + t[1], "the player at the target", error);
+        } else if (cmd == "expect") {
+            if (t.size() != 4 && t.size() != 5) {
+                scriptError("usage: expect PATH OP VALUE [TOL]");
+                break;
+            }
+            Value want;
+            if (!parseValue(t[3], want)) {
+                scriptError("not a value: " + t[3]);
+                break;
+            }
+            double tol = 1e-4;
+            if (t.size() == 5 && !parseNumber(t[4], tol)) {
+                scriptError("the tolerance is a number");
+                break;
+            }
+            static const char* kOps[] = {"==", "!=", "<", "<=", ">", ">="};
+            const std::string& op = t[2];
+            if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) {
+                scriptError("unknown comparison " + op);
+                break;
+            }
+            PathValue got = readPath(engine, t[1]);
+            std::string what = "expect " + t[1] + " " + op;
+            if (!got.found) {
+                check(false, what, valueText(want), "(" + got.error + ")");
+                continue;
+            }
+            double a, b;
+            bool ok;
+            if (numberOf(got.value, a) && numberOf(want, b)) {
+                if (op == "==") ok = std::abs(a - b) <= tol;
+                else if (op == "!=") ok = std::abs(a - b) > tol;
+                else if (op == "<") ok = a < b;
+                else if (op == "<=") ok = a <= b + tol;
+                else if (op == ">") ok = a > b;
+                else ok = a >= b - tol;
+            } else {
+                std::string ga = std::holds_alternative<std::string>(got.value) ? std::get<std::string>(got.value)
+                                                                                  : describeValue(got.value);
+                std::string gb = std::holds_alternative<std::string>(want) ? std::get<std::string>(want)
+                                                                            : describeValue(want);
+                if (op == "==") ok = ga == gb;
+                else if (op == "!=") ok = ga != gb;
+                else {
+                    scriptError(op + " compares numbers only");
+                    break;
+                }
+            }
+            check(ok, what, valueText(want), valueText(got.value));
+        } else if (cmd == "print") {
+            if (!need(2, "print PATH")) break;
+            PathValue got = readPath(engine, t[1]);
+            emit(t[1] + " = " + (got.found ? valueText(got.value) : "(" + got.error + ")"));
+        } else {
+            scriptError("unknown command \"" + cmd + "\"");
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace hm
