@@ -5,12 +5,14 @@
 
 namespace hm {
 
-std::string Button::owner() const { return "Button on \"" + object().name() + "\""; }
+std::string Button::owner() const {
+    return "Button on \"" + object().name() + "\"";
+}
 
 bool Button::click() {
     if (!usable()) return false;
-    invokeOperation(onClickTarget, onClickComponent, onClickOperation, onClickHasArgument ? onClickArgument : 0,
-                    owner());
+    invokeOperation(onClickTarget, onClickComponent, onClickOperation,
+                    onClickHasArgument ? onClickArgument : 0, owner());
     clicked.invoke();
     return true;
 }
@@ -18,8 +20,8 @@ bool Button::click() {
 bool Button::beginHold() {
     if (!usable() || held_) return false;
     held_ = true;
-    invokeOperation(onPressTarget, onPressComponent, onPressOperation, onPressHasArgument ? onPressArgument : 0,
-                    owner());
+    invokeOperation(onPressTarget, onPressComponent, onPressOperation,
+                    onPressHasArgument ? onPressArgument : 0, owner());
     pressed.invoke();
     return true;
 }

@@ -14,7 +14,7 @@ class Object;
 // listeners at run time. On every event the scene-data binding is called first, then the
 // listeners in the order they were added.
 class Button : public InteractiveWidget {
-public:
+  public:
     // Scene-data bindings: target object, registered component type name, operation name.
     Object* onClickTarget = nullptr;
     std::string onClickComponent;
@@ -58,7 +58,7 @@ public:
     void pressOperation() { press(); }
     void releaseOperation() { release(); }
 
-private:
+  private:
     bool beginHold();
     std::string owner() const;
     bool held_ = false;

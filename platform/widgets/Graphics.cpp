@@ -38,9 +38,15 @@ bool valueIn(const std::array<std::pair<E, const char*>, N>& table, const std::s
 }
 }  // namespace
 
-const char* fillMethodName(FillMethod m) { return nameIn(kFillNames, m); }
-bool fillMethodFromName(const std::string& name, FillMethod& out) { return valueIn(kFillNames, name, out); }
-const char* textAlignmentName(TextAlignment a) { return nameIn(kAlignmentNames, a); }
+const char* fillMethodName(FillMethod m) {
+    return nameIn(kFillNames, m);
+}
+bool fillMethodFromName(const std::string& name, FillMethod& out) {
+    return valueIn(kFillNames, name, out);
+}
+const char* textAlignmentName(TextAlignment a) {
+    return nameIn(kAlignmentNames, a);
+}
 bool textAlignmentFromName(const std::string& name, TextAlignment& out) {
     return valueIn(kAlignmentNames, name, out);
 }

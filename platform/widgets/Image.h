@@ -32,8 +32,8 @@ struct FieldTraits<FillMethod> {
 
 // A picture or a plain coloured rectangle, possibly only partly filled (bars, rings, fades).
 class Image : public Widget {
-public:
-    std::string sprite;  // picture name the renderer knows (it draws them procedurally); empty: plain
+  public:
+    std::string sprite;   // picture name the renderer knows (it draws them procedurally); empty: plain
     Vec3 color{1, 1, 1};  // display colour, 0..1 per channel
     float alpha = 1;      // 0 transparent .. 1 opaque
     FillMethod fillMethod = FillMethod::Horizontal;
@@ -42,7 +42,7 @@ public:
     void setFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
     Vec4 rgba() const { return Vec4(color, std::clamp(alpha, 0.0f, 1.0f)); }
 
-private:
+  private:
     friend void registerWidgetTypes(Registry&);
     float fillAmount_ = 1;  // scene data may write any number; reads clamp
 };

@@ -10,7 +10,7 @@ namespace hm {
 // later in it, one added during a call waits for the next.
 template <class... Args>
 class ListenerList {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     // Returns the listener's id (never 0).
@@ -47,7 +47,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Entry {
         int id;
         Listener listener;

@@ -13,7 +13,7 @@ class Registry;
 // the new value, in the order they were added; setting the value it already has is silent.
 // Pressing and dragging a pointer on it sets the value from the pointer's horizontal position.
 class Slider : public InteractiveWidget {
-public:
+  public:
     ListenerList<float> valueChanged;
 
     float minValue() const { return minValue_; }
@@ -43,7 +43,7 @@ public:
     void onEnabled() override { settle(true); }
     void onUpdate() override { settle(true); }
 
-private:
+  private:
     friend void registerWidgetTypes(Registry&);
     void settle(bool notify);
     float minValue_ = 0;

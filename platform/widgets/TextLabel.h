@@ -32,14 +32,14 @@ struct FieldTraits<TextAlignment> {
 // A line or a few lines of text. Labels let pointers through by default, so a label on a button
 // does not shadow it.
 class TextLabel : public Widget {
-public:
+  public:
     TextLabel() { raycastTarget = false; }
 
-    std::string text;      // UTF-8
-    std::string textKey;   // key of the localised text; empty: the text is shown as it is
-    float fontSize = 36;   // line height in canvas units
-    Vec3 color{1, 1, 1};   // display colour, 0..1 per channel
-    float alpha = 1;       // 0 transparent .. 1 opaque
+    std::string text;     // UTF-8
+    std::string textKey;  // key of the localised text; empty: the text is shown as it is
+    float fontSize = 36;  // line height in canvas units
+    Vec3 color{1, 1, 1};  // display colour, 0..1 per channel
+    float alpha = 1;      // 0 transparent .. 1 opaque
     TextAlignment alignment = TextAlignment::Center;
 
     Vec4 rgba() const { return Vec4(color, std::clamp(alpha, 0.0f, 1.0f)); }

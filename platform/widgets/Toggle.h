@@ -13,7 +13,7 @@ class Registry;
 // scene-data binding hear every actual change, with the new state (the binding gets 1 or 0 when
 // its operation takes an int); setting the state it already has is silent.
 class Toggle : public InteractiveWidget {
-public:
+  public:
     // Scene-data binding: target object, registered component type name, operation name.
     Object* onChangeTarget = nullptr;
     std::string onChangeComponent;
@@ -42,7 +42,7 @@ public:
     void clickOperation() { click(); }
     void setIsOnOperation(int on) { setIsOn(on != 0); }
 
-private:
+  private:
     friend void registerWidgetTypes(Registry&);
     void settle(bool notify);
     bool isOn_ = false;

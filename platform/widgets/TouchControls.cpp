@@ -87,6 +87,8 @@ void SwipeArea::pointerReleased(const PointerEvent& e) {
     forget(e.pointerId);
 }
 
-void SwipeArea::pointerCancelled(int pointerId) { forget(pointerId); }
+void SwipeArea::pointerCancelled(int pointerId) {
+    forget(pointerId);
+}
 
 }  // namespace hm

@@ -12,11 +12,11 @@ namespace hm {
 // inside the unit circle), written to the engine's input under the configured names. Let go,
 // hidden or cancelled, both axes go back to 0.
 class Joystick : public Widget {
-public:
+  public:
     std::string horizontalAxis = "Horizontal";  // the look stick uses "Horizontal1"
     std::string verticalAxis = "Vertical";      // the look stick uses "Vertical1"
-    float radius = 0;           // canvas units of travel for full deflection; 0: half the base's smaller side
-    Widget* knob = nullptr;     // optional: moved to follow the pointer (anchor it at the base's centre)
+    float radius = 0;        // canvas units of travel for full deflection; 0: half the base's smaller side
+    Widget* knob = nullptr;  // optional: moved to follow the pointer (anchor it at the base's centre)
 
     Vec2 axes() const { return axes_; }
     bool held() const { return pointer_ != kNoPointer; }
@@ -30,7 +30,7 @@ public:
     void pointerCancelled(int pointerId) override;
     void onDisabled() override;
 
-private:
+  private:
     static constexpr int kNoPointer = std::numeric_limits<int>::min();
     void follow(const PointerEvent& e);
     void letGo();
@@ -44,7 +44,7 @@ private:
 // pixels it moves are added as this frame's delta to the engine's swipe input (its own input
 // manager), right and up positive. Several pointers add up.
 class SwipeArea : public Widget {
-public:
+  public:
     std::string horizontalAxis = "Horizontal1";
     std::string verticalAxis = "Vertical1";
 
@@ -57,7 +57,7 @@ public:
     void pointerCancelled(int pointerId) override;
     void onDisabled() override { count_ = 0; }
 
-private:
+  private:
     static constexpr size_t kMaxPointers = 10;
     bool holds(int pointerId) const;
     void forget(int pointerId);

@@ -22,7 +22,9 @@ Vec2 Canvas::sizeInUnits(float screenWidth, float screenHeight) const {
     return Vec2(std::max(screenWidth, 0.0f), std::max(screenHeight, 0.0f)) / scale;
 }
 
-Canvas* Widget::canvas() const { return object().getComponentInParent<Canvas>(); }
+Canvas* Widget::canvas() const {
+    return object().getComponentInParent<Canvas>();
+}
 
 float Widget::scaleFor(float screenWidth, float screenHeight) const {
     Canvas* c = canvas();
@@ -50,7 +52,8 @@ Rect Widget::rectInCanvas(float screenWidth, float screenHeight) const {
     if (const Canvas* c = own.getComponent<Canvas>()) return layoutIn(canvasRect(*c));
     for (const Object* p = own.parent(); p; p = p->parent()) {
         if (const Canvas* c = p->getComponent<Canvas>()) return layoutIn(canvasRect(*c));
-        if (const Widget* w = p->getComponent<Widget>()) return layoutIn(w->rectInCanvas(screenWidth, screenHeight));
+        if (const Widget* w = p->getComponent<Widget>())
+            return layoutIn(w->rectInCanvas(screenWidth, screenHeight));
     }
     // No canvas: one canvas unit is one pixel.
     return layoutIn(Rect{0, 0, std::max(screenWidth, 0.0f), std::max(screenHeight, 0.0f)});
@@ -68,10 +71,14 @@ bool Widget::containsScreenPoint(Vec2 pixel, float screenWidth, float screenHeig
 
 const char* visualStateName(VisualState s) {
     switch (s) {
-        case VisualState::Normal: return "normal";
-        case VisualState::Highlighted: return "highlighted";
-        case VisualState::Pressed: return "pressed";
-        case VisualState::Disabled: return "disabled";
+        case VisualState::Normal:
+            return "normal";
+        case VisualState::Highlighted:
+            return "highlighted";
+        case VisualState::Pressed:
+            return "pressed";
+        case VisualState::Disabled:
+            return "disabled";
     }
     return "?";
 }

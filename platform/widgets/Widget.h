@@ -37,7 +37,7 @@ struct Rect {
 // The root of an interface layout: it covers the whole window and scales canvas units to pixels
 // so a layout made for the reference resolution fits any window size and aspect.
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceResolution{1920, 1080};  // canvas units that exactly fill a window of this many pixels
     float matchWidthOrHeight = 0.5f;       // 0: scale follows the width, 1: the height, between: a blend
     int sortOrder = 0;                     // higher draws on top and is hit first
@@ -68,7 +68,7 @@ struct PointerEvent {
 // parent object that has one, or the canvas, whichever comes first; objects without widgets
 // between them pass the layout through.
 class Widget : public Component {
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent rectangle, lower-left
     Vec2 anchorMax{0.5f, 0.5f};  // 0..1 of the parent rectangle, upper-right
     Vec2 pivot{0.5f, 0.5f};      // 0..1 of this rectangle
@@ -107,7 +107,7 @@ const char* visualStateName(VisualState s);
 
 // A widget the player operates: button, toggle, slider.
 class InteractiveWidget : public Widget {
-public:
+  public:
     bool interactable = true;  // false: greyed out and deaf to pointers and clicks
 
     VisualState visualState() const;
@@ -122,7 +122,7 @@ public:
     }
     void onDisabled() override;
 
-protected:
+  protected:
     static constexpr int kNoPointer = std::numeric_limits<int>::min();
     // Shown, enabled and interactable.
     bool usable() const { return interactable && isActiveAndEnabled(); }

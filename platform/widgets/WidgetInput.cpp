@@ -19,7 +19,9 @@ WidgetInput::WidgetInput(Engine& engine) : engine_(engine) {
     engine_.addSubsystem(this);
 }
 
-WidgetInput::~WidgetInput() { engine_.removeSubsystem(this); }
+WidgetInput::~WidgetInput() {
+    engine_.removeSubsystem(this);
+}
 
 void WidgetInput::setScreenSize(float width, float height) {
     if (width > 0 && height > 0) screen_ = Vec2(width, height);

@@ -23,7 +23,7 @@ namespace hm {
 // It joins the engine as a subsystem, and lets go of every pointer when a scene unloads. It must
 // not outlive the engine.
 class WidgetInput : public Subsystem {
-public:
+  public:
     explicit WidgetInput(Engine& engine);
     ~WidgetInput() override;
     WidgetInput(const WidgetInput&) = delete;
@@ -51,7 +51,7 @@ public:
 
     void sceneUnloading(Scene&) override;
 
-private:
+  private:
     struct Pointer {
         int id = 0;
         Vec2 position{0};

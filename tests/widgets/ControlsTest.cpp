@@ -35,7 +35,10 @@ struct Recorder : Component {
 };
 
 void registerRecorder() {
-    Registry::global().add<Recorder>("Recorder").operation("Ping", &Recorder::Ping).operation("Count", &Recorder::Count);
+    Registry::global()
+        .add<Recorder>("Recorder")
+        .operation("Ping", &Recorder::Ping)
+        .operation("Count", &Recorder::Count);
 }
 
 // Sets a field the way the scene builder does: by name, through the registry.
@@ -101,21 +104,37 @@ TEST(SliderTest, ValueStaysClampedThroughEverySetAndListenersHearOnlyChanges) {
     Case cases[] = {
         {"value beyond the maximum", [](Slider& s) { s.setMaxValue(10), s.setValue(12); }, 10, {10}},
         {"value below the minimum that clamps to the value it has",
-         [](Slider& s) { s.setMaxValue(10), s.setValue(-3); }, 0, {}},
-        {"maximum lowered below the value", [](Slider& s) { s.setMaxValue(10), s.setValue(8), s.setMaxValue(3); }, 3,
+         [](Slider& s) { s.setMaxValue(10), s.setValue(-3); },
+         0,
+         {}},
+        {"maximum lowered below the value",
+         [](Slider& s) { s.setMaxValue(10), s.setValue(8), s.setMaxValue(3); },
+         3,
          {8, 3}},
-        {"minimum raised above the value", [](Slider& s) { s.setMaxValue(10), s.setValue(2), s.setMinValue(6); }, 6,
+        {"minimum raised above the value",
+         [](Slider& s) { s.setMaxValue(10), s.setValue(2), s.setMinValue(6); },
+         6,
          {2, 6}},
         {"the same value twice", [](Slider& s) { s.setMaxValue(10), s.setValue(4), s.setValue(4); }, 4, {4}},
         {"set without notifying, then the same value",
-         [](Slider& s) { s.setMaxValue(10), s.setValueWithoutNotify(7), s.setValue(7); }, 7, {}},
+         [](Slider& s) { s.setMaxValue(10), s.setValueWithoutNotify(7), s.setValue(7); },
+         7,
+         {}},
         {"whole numbers round, and a value rounding to the same is silent",
-         [](Slider& s) { s.setMaxValue(10), s.setWholeNumbers(true), s.setValue(3.4f), s.setValue(3.2f); }, 3, {3}},
+         [](Slider& s) { s.setMaxValue(10), s.setWholeNumbers(true), s.setValue(3.4f), s.setValue(3.2f); },
+         3,
+         {3}},
         {"turning whole numbers on rounds the value",
-         [](Slider& s) { s.setMaxValue(10), s.setValue(6.6f), s.setWholeNumbers(true); }, 7, {6.6f, 7}},
+         [](Slider& s) { s.setMaxValue(10), s.setValue(6.6f), s.setWholeNumbers(true); },
+         7,
+         {6.6f, 7}},
         {"limits given the wrong way round still bound it",
-         [](Slider& s) { s.setMinValue(10), s.setMaxValue(2), s.setValue(20); }, 10, {1, 2, 10}},
-        {"not a number is refused", [](Slider& s) { s.setValue(0.5f), s.setValue(nan), s.setMaxValue(nan); }, 0.5f,
+         [](Slider& s) { s.setMinValue(10), s.setMaxValue(2), s.setValue(20); },
+         10,
+         {1, 2, 10}},
+        {"not a number is refused",
+         [](Slider& s) { s.setValue(0.5f), s.setValue(nan), s.setMaxValue(nan); },
+         0.5f,
          {0.5f}},
     };
     for (auto& c : cases) {
@@ -309,7 +328,8 @@ TEST(ButtonTest, HoldButtonReportsPressAndReleaseAndLetsGoWhenHidden) {
     EXPECT_TRUE(run->press());
     run->object().setActive(false);
     EXPECT_FALSE(run->held());
-    EXPECT_EQ(heard, (std::vector<std::string>{"pressed", "released", "pressed", "released", "pressed", "released"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"pressed", "released", "pressed", "released", "pressed",
+                                               "released"}));
 }
 
 TEST(ToggleTest, ReportsOnlyChangesToListenersAndItsBinding) {
@@ -385,7 +405,8 @@ TEST(TextLabelTest, AlignmentNamesMapToPlacesAndUnknownOnesAreRefused) {
         EXPECT_STREQ(textAlignmentName(label->alignment), c.name);
     }
     std::string error;
-    EXPECT_FALSE(Registry::global().find("TextLabel")->field("alignment")->set(*label, std::string("middle"), error));
+    EXPECT_FALSE(
+        Registry::global().find("TextLabel")->field("alignment")->set(*label, std::string("middle"), error));
     EXPECT_FALSE(label->raycastTarget) << "labels let pointers through to what they label";
 }
 

@@ -18,9 +18,13 @@ using test::place;
 using test::UiScene;
 
 // Canvas units equal pixels at 1920x1080; this turns a canvas offset from the centre into a pixel.
-Vec2 pixelAt(Vec2 fromCentre) { return Vec2(960 + fromCentre.x, 540 - fromCentre.y); }
+Vec2 pixelAt(Vec2 fromCentre) {
+    return Vec2(960 + fromCentre.x, 540 - fromCentre.y);
+}
 
-std::string nameOf(Widget* w) { return w ? w->object().name() : "nothing"; }
+std::string nameOf(Widget* w) {
+    return w ? w->object().name() : "nothing";
+}
 
 TEST(HitTestTest, PicksTheTopmostShownRaycastTarget) {
     UiScene ui;
@@ -159,7 +163,8 @@ TEST(ButtonPointerTest, HidingOrLeavingTheSceneLetsAHeldButtonGo) {
             ui.button->object().setActive(false);
         ui.input.pointerMove(3, on.x + 5, on.y);
         ui.input.pointerUp(3, on.x, on.y);
-        EXPECT_EQ(ui.heard, (std::vector<std::string>{"press", "release"})) << (leaveScene ? "scene" : "hidden");
+        EXPECT_EQ(ui.heard, (std::vector<std::string>{"press", "release"}))
+            << (leaveScene ? "scene" : "hidden");
         EXPECT_EQ(ui.input.capturedBy(3), nullptr);
     }
 }
@@ -194,7 +199,9 @@ TEST(SliderPointerTest, DragSetsTheValueFromTheHorizontalPosition) {
 TEST(TogglePointerTest, PressAndReleaseOverItFlipsIt) {
     UiScene ui;
     Toggle* toggle = nullptr;
-    ui.build = [&](Scene&, Object& canvas) { toggle = place<Toggle>(canvas, "Music", Vec2(0), Vec2(80, 80)); };
+    ui.build = [&](Scene&, Object& canvas) {
+        toggle = place<Toggle>(canvas, "Music", Vec2(0), Vec2(80, 80));
+    };
     ASSERT_TRUE(ui.load());
     std::vector<bool> heard;
     toggle->valueChanged.addListener([&](bool on) { heard.push_back(on); });

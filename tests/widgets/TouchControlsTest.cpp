@@ -66,8 +66,8 @@ TEST(JoystickTest, OffsetOverRadiusGivesAxesInsideTheUnitCircleForMouseAndTouch)
         Vec2 axes;
     };
     Step steps[] = {
-        {{0, 0}, {0, 0}},      {{150, 0}, {1, 0}},       {{400, 0}, {1, 0}},      {{-75, 0}, {-0.5f, 0}},
-        {{0, -75}, {0, 0.5f}}, {{0, 150}, {0, -1}},      {{300, -300}, {d, d}},   {{30, 40}, {0.2f, -4.0f / 15}},
+        {{0, 0}, {0, 0}},      {{150, 0}, {1, 0}},  {{400, 0}, {1, 0}},    {{-75, 0}, {-0.5f, 0}},
+        {{0, -75}, {0, 0.5f}}, {{0, 150}, {0, -1}}, {{300, -300}, {d, d}}, {{30, 40}, {0.2f, -4.0f / 15}},
     };
     for (int pointer : {0, 6}) {
         ControlsScene ui;
@@ -76,8 +76,8 @@ TEST(JoystickTest, OffsetOverRadiusGivesAxesInsideTheUnitCircleForMouseAndTouch)
         for (auto& s : steps) {
             Vec2 at = centre + s.offset;
             ui.input.pointerMove(pointer, at.x, at.y);
-            std::string what = "pointer " + std::to_string(pointer) + " at offset (" + std::to_string(s.offset.x) +
-                               ", " + std::to_string(s.offset.y) + ")";
+            std::string what = "pointer " + std::to_string(pointer) + " at offset (" +
+                               std::to_string(s.offset.x) + ", " + std::to_string(s.offset.y) + ")";
             expectNear(ui.moveAxes(), s.axes, what);
             expectNear(ui.knob->position, s.axes * 150.0f, what + ", knob");
         }
