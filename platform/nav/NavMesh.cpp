@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
+#include "DetourCommon.h"
 #include "DetourNavMesh.h"
 #include "DetourNavMeshBuilder.h"
 #include "DetourNavMeshQuery.h"
@@ -70,6 +72,61 @@ std::string settingsProblem(const NavBuildSettings& s) {
         return "detail settings must not be negative";
     return {};
 }
+
+// Detour's own nearest-polygon search counts any polygon within a climb's height above or
+// below as "at" the point, so on stairs beside a floor it may pick the wrong one. These pick by
+// true distance to the detail surface instead.
+class NearestPolygon : public dtPolyQuery {
+  public:
+    NearestPolygon(const dtNavMeshQuery& query, const float* center, const float* extents)
+        : query_(query), center_(center), extents_(extents) {}
+    void process(const dtMeshTile*, dtPoly**, dtPolyRef* polygons, int count) override {
+        for (int i = 0; i < count; ++i) {
+            float closest[3];
+            if (dtStatusFailed(query_.closestPointOnPoly(polygons[i], center_, closest, nullptr))) continue;
+            // Polygons come by bounding box; their surface may still lie outside the box.
+            bool inside = true;
+            for (int axis = 0; axis < 3; ++axis) {
+                inside = inside && std::abs(closest[axis] - center_[axis]) <= extents_[axis] + 1e-4f;
+            }
+            if (!inside) continue;
+            const float distance = dtVdistSqr(center_, closest);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = polygons[i];
+                dtVcopy(bestPoint, closest);
+            }
+        }
+    }
+    dtPolyRef best = 0;
+    float bestPoint[3] = {};
+    float bestDistance = std::numeric_limits<float>::max();
+
+  private:
+    const dtNavMeshQuery& query_;
+    const float* center_;
+    const float* extents_;
+};
+
+class SurfaceUnder : public dtPolyQuery {
+  public:
+    SurfaceUnder(const dtNavMeshQuery& query, const float* center, float across, float vertical)
+        : query_(query), center_(center), across_(across), vertical_(vertical) {}
+    void process(const dtMeshTile*, dtPoly**, dtPolyRef* polygons, int count) override {
+        for (int i = 0; i < count && !found; ++i) {
+            float closest[3];
+            if (dtStatusFailed(query_.closestPointOnPoly(polygons[i], center_, closest, nullptr))) continue;
+            found = std::hypot(closest[0] - center_[0], closest[2] - center_[2]) <= across_ &&
+                    std::abs(closest[1] - center_[1]) <= vertical_;
+        }
+    }
+    bool found = false;
+
+  private:
+    const dtNavMeshQuery& query_;
+    const float* center_;
+    float across_, vertical_;
+};
 
 }  // namespace
 
@@ -194,10 +251,22 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     if (config.walkableRadius > 0 && !rcErodeWalkableArea(&context, config.walkableRadius, *compact)) {
         return contextFail("could not keep the agent radius off the walls");
     }
-    if (!rcBuildDistanceField(&context, *compact)) return contextFail("could not build the distance field");
-    if (!rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea)) {
-        return contextFail("could not split the surface into regions");
+    bool regions = false;
+    switch (settings.partition) {
+        case NavPartition::Watershed:
+            if (!rcBuildDistanceField(&context, *compact))
+                return contextFail("could not build the distance field");
+            regions = rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
+            break;
+        case NavPartition::Monotone:
+            regions =
+                rcBuildRegionsMonotone(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
+            break;
+        case NavPartition::Layers:
+            regions = rcBuildLayerRegions(&context, *compact, 0, config.minRegionArea);
+            break;
     }
+    if (!regions) return contextFail("could not split the surface into regions");
 
     std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
     if (!contours ||
@@ -281,17 +350,15 @@ bool NavMesh::locate(const glm::vec3& point, NavPoint& result) const {
 
 bool NavMesh::locate(const glm::vec3& point, const glm::vec3& halfExtents, NavPoint& result) const {
     if (!detour_) return false;
-    dtPolyRef polygon = 0;
-    float nearest[3];
     const float center[3] = {point.x, point.y, point.z};
     const float extents[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
-    if (dtStatusFailed(
-            detour_->query->findNearestPoly(center, extents, &detour_->filter, &polygon, nearest)) ||
-        polygon == 0) {
+    NearestPolygon nearest(*detour_->query, center, extents);
+    if (dtStatusFailed(detour_->query->queryPolygons(center, extents, &detour_->filter, &nearest)) ||
+        nearest.best == 0) {
         return false;
     }
-    result.position = glm::vec3(nearest[0], nearest[1], nearest[2]);
-    result.polygon = polygon;
+    result.position = glm::vec3(nearest.bestPoint[0], nearest.bestPoint[1], nearest.bestPoint[2]);
+    result.polygon = nearest.best;
     return true;
 }
 
@@ -304,20 +371,15 @@ bool NavMesh::nearestPoint(const glm::vec3& point, glm::vec3& result) const {
 
 bool NavMesh::isOnMesh(const glm::vec3& point, float verticalTolerance) const {
     if (!detour_) return false;
-    // A point on a polygon's edge (where paths and moves along walls put agents) is on the mesh;
-    // the nearest-polygon test alone may call it outside by a rounding error.
+    // A point on a polygon's edge (where paths and moves along walls put agents) is on the mesh,
+    // even when rounding puts it a hair outside.
     constexpr float edgeSlack = 0.01f;
-    dtPolyRef polygon = 0;
-    float nearest[3];
+    verticalTolerance = std::max(verticalTolerance, 0.0f);
     const float center[3] = {point.x, point.y, point.z};
-    const float extents[3] = {edgeSlack, std::max(verticalTolerance, 0.0f), edgeSlack};
-    if (dtStatusFailed(
-            detour_->query->findNearestPoly(center, extents, &detour_->filter, &polygon, nearest)) ||
-        polygon == 0) {
-        return false;
-    }
-    const float across = std::hypot(nearest[0] - point.x, nearest[2] - point.z);
-    return across <= edgeSlack && std::abs(nearest[1] - point.y) <= verticalTolerance;
+    const float extents[3] = {edgeSlack, verticalTolerance, edgeSlack};
+    SurfaceUnder surface(*detour_->query, center, edgeSlack, verticalTolerance);
+    return dtStatusSucceed(detour_->query->queryPolygons(center, extents, &detour_->filter, &surface)) &&
+           surface.found;
 }
 
 bool NavMesh::findPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& corners) const {

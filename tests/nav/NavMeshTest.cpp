@@ -105,6 +105,23 @@ TEST_F(TwoStoreyMesh, TellsWhetherAPointIsOnTheMesh) {
     }
 }
 
+TEST_F(TwoStoreyMesh, SnapsToTheFloorBesideTheFlightNotToTheSteps) {
+    // Beside the lowest steps the floor and the flight overlap, seen from above, within a
+    // climb's height of each other; a point on the floor must land on the floor.
+    int onFloor = 0;
+    for (float x = TwoStoreyWorld::stairsStartX; x <= TwoStoreyWorld::stairsEndX; x += 0.1f) {
+        for (float z = 3.8f; z <= 4.6f; z += 0.05f) {
+            NavPoint found;
+            if (!mesh.locate({x, 0, z}, found)) continue;
+            if (std::hypot(found.position.x - x, found.position.z - z) > 0.01f) continue;  // off the edge
+            ++onFloor;
+            EXPECT_NEAR(found.position.y, 0.0f, 0.1f) << x << " " << z;
+            EXPECT_TRUE(mesh.isOnMesh({x, 0, z}, 0.1f)) << x << " " << z;
+        }
+    }
+    EXPECT_GT(onFloor, 100);
+}
+
 TEST(NavMesh, WallWithoutDoorwayLeavesNoPath) {
     TwoStoreyWorld closed(false);
     NavMesh mesh;
