@@ -215,8 +215,10 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class F>
-    TypeBuilder& field(const std::string& name, F T::*member) {
+    // A member of T or of one of its bases.
+    template <class F, class C>
+    TypeBuilder& field(const std::string& name, F C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
         using Traits = FieldTraits<F>;
         info_.fields.push_back(FieldInfo{
             name, Traits::kind,
@@ -226,11 +228,15 @@ public:
             }});
         return *this;
     }
-    TypeBuilder& operation(const std::string& name, void (T::*fn)()) {
+    template <class C>
+    TypeBuilder& operation(const std::string& name, void (C::*fn)()) {
+        static_assert(std::is_base_of_v<C, T>, "the operation must belong to the type or a base");
         info_.operations.push_back({name, false, [fn](Component& c, int) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
-    TypeBuilder& operation(const std::string& name, void (T::*fn)(int)) {
+    template <class C>
+    TypeBuilder& operation(const std::string& name, void (C::*fn)(int)) {
+        static_assert(std::is_base_of_v<C, T>, "the operation must belong to the type or a base");
         info_.operations.push_back({name, true, [fn](Component& c, int a) { (static_cast<T&>(c).*fn)(a); }});
         return *this;
     }
