@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ContentScenes.h"
 #include "front_end/Game.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"

@@ -5,12 +5,9 @@
 
 namespace hm {
 
-// Where the game's scene data lives when no --content option says otherwise.
-std::string defaultContentDirectory();
-
 // Everything both programs do before the first frame: component types, process-wide values,
-// the build's scene list and the factory that builds scenes from content files.
-// False with a message when the content cannot be read at all.
+// the game's sound clips, the build's scene list and the factory that builds scenes from content
+// files. False with a message when the content cannot be read at all.
 bool setUpGame(Engine& engine, const std::string& contentDir, std::string& error);
 
 }  // namespace hm

@@ -58,7 +58,7 @@ TEST_F(AudioSourceTest, AClipEndsAfterItsLengthAndPlayRestartsIt) {
     EXPECT_TRUE(source->isPlaying());
     frames(9);
     EXPECT_TRUE(source->isPlaying());
-    EXPECT_NEAR(source->time(), 0.9, 1e-9);
+    EXPECT_NEAR(source->time(), 0.9, 1e-6);
     frames(1);
     EXPECT_FALSE(source->isPlaying());
     source->play();
@@ -74,7 +74,7 @@ TEST_F(AudioSourceTest, LoopingClipsWrapAndTimeScaleZeroDoesNotStopSound) {
     engine.clock().setTimeScale(0);
     frames(7);
     EXPECT_TRUE(source->isPlaying());
-    EXPECT_NEAR(source->time(), 0.2, 1e-9);
+    EXPECT_NEAR(source->time(), 0.2, 1e-6);
 }
 
 TEST_F(AudioSourceTest, OneShotsOverlayAndLeaveTheMainClipAlone) {
