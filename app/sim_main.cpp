@@ -23,6 +23,7 @@ void printHelp() {
         "  --seed N          the random source's seed before each script (default 1)\n"
         "  --data-dir DIR    keep preferences in DIR (default: in memory, nothing on disk)\n"
         "  --content DIR     scene data folder (default: the source tree's content/)\n"
+        "  --check-content   build every scene of the build list, report each error, exit 0 only if all build\n"
         "  --quiet           no log lines on stderr\n"
         "  --help            this text");
 }
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     hm::ScenarioOptions options;
     std::string contentDir = hm::defaultContentDirectory();
     std::vector<std::string> scripts;
+    bool checkContent = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> std::string {
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
             options.dataDir = dir.path;
         } else if (a == "--content") {
             contentDir = value("--content");
+        } else if (a == "--check-content") {
+            checkContent = true;
         } else if (a == "--quiet") {
             hm::setLogToStderr(false);
         } else if (!a.empty() && a[0] == '-') {
@@ -70,6 +74,21 @@ int main(int argc, char** argv) {
         } else {
             scripts.push_back(a);
         }
+    }
+    if (checkContent) {
+        std::vector<std::string> messages;
+        bool ok;
+        {
+            // The game's types and clips must be known for scene data to name them.
+            hm::Engine engine;
+            std::string error;
+            ok = hm::setUpGame(engine, contentDir, error);
+            if (!ok) messages.push_back(error);
+        }
+        ok = hm::checkAllContent(contentDir, messages) && ok;
+        for (auto& m : messages) std::printf("%s\n", m.c_str());
+        std::printf(ok ? "content: every scene builds\n" : "content: %zu problem(s)\n", messages.size());
+        if (!ok || scripts.empty()) return ok ? 0 : 2;
     }
     if (scripts.empty()) {
         printHelp();
