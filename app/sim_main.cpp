@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
             // The game's types and clips must be known for scene data to name them.
             hm::Engine engine;
             std::string error;
-            ok = hm::setUpGame(engine, contentDir, error);
+            ok = hm::setUpGame(engine, contentDir, error) != nullptr;
             if (!ok) messages.push_back(error);
         }
         ok = hm::checkAllContent(contentDir, messages) && ok;
@@ -97,12 +97,14 @@ int main(int argc, char** argv) {
 
     hm::ScenarioGame game;
     bool setUpFailed = false;
-    game.setUp = [&](hm::Engine& engine) {
+    game.setUp = [&](hm::Engine& engine) -> std::shared_ptr<void> {
         std::string error;
-        if (!hm::setUpGame(engine, contentDir, error)) {
+        std::shared_ptr<hm::GameServices> services = hm::setUpGame(engine, contentDir, error);
+        if (!services) {
             std::fprintf(stderr, "hushmoor-sim: %s\n", error.c_str());
             setUpFailed = true;
         }
+        return services;
     };
     hm::ScenarioRunner runner(options, game);
     int passed = 0, failed = 0;

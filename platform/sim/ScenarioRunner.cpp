@@ -335,7 +335,7 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
         setPreferences(std::make_unique<FilePreferences>(options_.dataDir));
     }
     Engine engine;
-    if (game_.setUp) game_.setUp(engine);
+    std::shared_ptr<void> services = game_.setUp ? game_.setUp(engine) : nullptr;  // ends before the engine
 
     auto emit = [&](const std::string& line) {
         result.lines.push_back(line);

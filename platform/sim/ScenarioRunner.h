@@ -16,10 +16,11 @@ struct ScenarioOptions {
     bool echoPrints = true;       // print lines go to stdout
 };
 
-// The game's part of a scenario run: it installs component types, scenes and process values into
-// a new engine, and moves or turns the player for goto/aim (an empty result means done).
+// The game's part of a scenario run: it installs component types, scenes, process values and
+// services (physics, sound) into a new engine, returning what must live as long as the engine;
+// and it moves or turns the player for goto/aim (an empty result means done).
 struct ScenarioGame {
-    std::function<void(Engine&)> setUp;
+    std::function<std::shared_ptr<void>(Engine&)> setUp;
     std::function<std::string(Engine&, const std::string& target)> goTo;
     std::function<std::string(Engine&, const std::string& target)> aim;
 };

@@ -30,7 +30,7 @@ struct Gadget : Component {
 
 ScenarioGame testGame() {
     ScenarioGame g;
-    g.setUp = [](Engine& engine) {
+    g.setUp = [](Engine& engine) -> std::shared_ptr<void> {
         registerEngineTypes();
         defineGameValues();
         Registry::global()
@@ -66,6 +66,7 @@ ScenarioGame testGame() {
             s.createObject(name == "Room" ? "RoomMarker" : "HallMarker")->setLocalPosition({4, 6, 3});
             return true;
         });
+        return nullptr;
     };
     return g;
 }
