@@ -1,5 +1,6 @@
 #include "platform/EngineTypes.h"
 
+#include "content/ContentTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
 #include "platform/render/RenderTypes.h"
@@ -14,6 +15,7 @@ void registerEngineTypes() {
     registerAudioTypes(r);
     registerRenderTypes(r);
     registerWidgetTypes(r);
+    registerContentTypes(r);
 }
 
 }  // namespace hm

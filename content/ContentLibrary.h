@@ -1,0 +1,47 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <toml++/toml.h>
+
+#include "content/ContentDiagnostics.h"
+
+namespace hm {
+
+// The content folder on disk: reads and parses its TOML files, keeping each parsed file until it
+// changes on disk, so loading a level twice parses it once.
+class ContentLibrary {
+public:
+    explicit ContentLibrary(std::string rootDirectory);
+
+    const std::string& root() const { return root_; }
+    // How a file is named in messages: the content folder's own name, then the relative path.
+    std::string displayName(const std::string& relativePath) const;
+    bool exists(const std::string& relativePath) const;
+
+    // The parsed file. Null when the path is unsafe, the file is missing (reported at the
+    // requesting file and line) or is not valid TOML (reported at the syntax error).
+    std::shared_ptr<const toml::table> load(const std::string& relativePath, ContentDiagnostics& diagnostics,
+                                            const std::string& requestingFile = {}, int requestingLine = 0);
+
+    // A relative path that stays inside the content folder: no absolute paths, no "..", only
+    // letters, digits, '_', '-', '.' in each part. Names from content files pass through this
+    // before they become paths.
+    static bool isSafeRelativePath(const std::string& path);
+
+    // Largest file read, in bytes; anything bigger is refused as not a content file.
+    static constexpr std::uintmax_t maxFileSize = 8u << 20;
+
+private:
+    struct Entry {
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const toml::table> table;
+    };
+    std::string root_;
+    std::string label_;
+    std::map<std::string, Entry> cache_;
+};
+
+}  // namespace hm

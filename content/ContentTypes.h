@@ -1,0 +1,10 @@
+#pragma once
+
+namespace hm {
+
+class Registry;
+
+// Registers the component types the content builder itself puts into scenes.
+void registerContentTypes(Registry& registry);
+
+}  // namespace hm

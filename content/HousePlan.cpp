@@ -1,0 +1,932 @@
+#include "content/HousePlan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "content/TomlRead.h"
+
+namespace hm {
+
+using namespace toml_read;
+
+namespace {
+
+constexpr float kSame = 1e-3f;  // coordinates closer than a millimetre are the same point
+
+std::string format(Vec2 p) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%g, %g)", double(p.x), double(p.y));
+    return buf;
+}
+
+bool samePoint(Vec2 a, Vec2 b) { return glm::length(a - b) < kSame; }
+
+bool insidePolygon(const std::vector<Vec2>& polygon, Vec2 p) {
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const Vec2& a = polygon[i];
+        const Vec2& b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y)) {
+            float x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (p.x < x) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+bool insideRect(const RectPlan& r, Vec2 p) {
+    return p.x > r.min.x && p.x < r.max.x && p.y > r.min.y && p.y < r.max.y;
+}
+
+float distanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+    Vec2 ab = b - a;
+    float length2 = glm::dot(ab, ab);
+    float t = length2 > 0 ? std::clamp(glm::dot(p - a, ab) / length2, 0.0f, 1.0f) : 0.0f;
+    return glm::length(p - (a + ab * t));
+}
+
+// ---- Reading -------------------------------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(const std::string& file, ContentDiagnostics& diagnostics) : file_(file), diagnostics_(diagnostics) {}
+
+    bool ok() const { return ok_; }
+    void error(int line, std::string text) {
+        diagnostics_.error(file_, line, std::move(text));
+        ok_ = false;
+    }
+
+    void onlyKeys(const toml::table& t, std::initializer_list<std::string_view> known, const std::string& what) {
+        for (auto&& [k, v] : t) {
+            if (std::find(known.begin(), known.end(), k.str()) != known.end()) continue;
+            std::string list;
+            for (auto name : known) list += (list.empty() ? "" : ", ") + std::string(name);
+            error(lineOf(v), what + " has no setting \"" + std::string(k.str()) + "\" (known: " + list + ")");
+        }
+    }
+
+    // A number setting; absent keeps the default (or is an error when required).
+    void number(const toml::table& t, std::string_view key, float& out, const std::string& what,
+                bool required = false, bool positive = true) {
+        const toml::node* n = t.get(key);
+        if (!n) {
+            if (required) error(int(t.source().begin.line), what + " needs \"" + std::string(key) + "\"");
+            return;
+        }
+        float v;
+        if (!toml_read::number(*n, v)) {
+            error(lineOf(*n), what + ": \"" + std::string(key) + "\" must be a number, not " + describe(*n));
+            return;
+        }
+        if (positive && v <= 0) {
+            error(lineOf(*n), what + ": \"" + std::string(key) + "\" must be above zero");
+            return;
+        }
+        out = v;
+    }
+
+    void text(const toml::table& t, std::string_view key, std::string& out, const std::string& what) {
+        if (const toml::node* n = t.get(key)) {
+            if (auto* s = n->as_string())
+                out = s->get();
+            else
+                error(lineOf(*n), what + ": \"" + std::string(key) + "\" must be a text, not " + describe(*n));
+        }
+    }
+
+    void flag(const toml::table& t, std::string_view key, bool& out, const std::string& what) {
+        if (const toml::node* n = t.get(key)) {
+            if (auto* b = n->as_boolean())
+                out = b->get();
+            else
+                error(lineOf(*n), what + ": \"" + std::string(key) + "\" must be true or false, not " + describe(*n));
+        }
+    }
+
+    bool point(const toml::node& n, Vec2& out, const std::string& what) {
+        if (toml_read::point(n, out)) return true;
+        error(lineOf(n), what + " must be a point [x, z], not " + describe(n));
+        return false;
+    }
+
+    // [x0, z0, x1, z1] -> a rectangle with min < max.
+    bool rect(const toml::node& n, RectPlan& out, const std::string& what) {
+        auto* a = n.as_array();
+        float v[4];
+        if (!a || a->size() != 4 || !toml_read::number(*a->get(0), v[0]) || !toml_read::number(*a->get(1), v[1]) ||
+            !toml_read::number(*a->get(2), v[2]) || !toml_read::number(*a->get(3), v[3])) {
+            error(lineOf(n), what + " must be a rectangle [x0, z0, x1, z1], not " + describe(n));
+            return false;
+        }
+        out.min = {std::min(v[0], v[2]), std::min(v[1], v[3])};
+        out.max = {std::max(v[0], v[2]), std::max(v[1], v[3])};
+        out.line = lineOf(n);
+        if (out.max.x - out.min.x < kSame || out.max.y - out.min.y < kSame) {
+            error(lineOf(n), what + " has no area");
+            return false;
+        }
+        return true;
+    }
+
+    // A list whose entries are tables (or, where shorthand is allowed, bare values).
+    const toml::array* list(const toml::table& t, std::string_view key, const std::string& what) {
+        const toml::node* n = t.get(key);
+        if (!n) return nullptr;
+        if (auto* a = n->as_array()) return a;
+        error(lineOf(*n), what + ": \"" + std::string(key) + "\" must be a list, not " + describe(*n));
+        return nullptr;
+    }
+
+private:
+    const std::string& file_;
+    ContentDiagnostics& diagnostics_;
+    bool ok_ = true;
+};
+
+void readRoom(Reader& r, const toml::node& node, const HouseSettings& s, StoreyPlan& storey) {
+    RoomPlan room;
+    room.line = lineOf(node);
+    room.wallThickness = s.wallThickness;
+    auto* t = node.as_table();
+    if (!t) {
+        r.error(room.line, "a room must be a table such as { name = \"Hall\", rect = [0, 0, 4, 3] }, not " +
+                               describe(node));
+        return;
+    }
+    r.text(*t, "name", room.name, "room");
+    std::string what = room.name.empty() ? "room" : "room \"" + room.name + "\"";
+    r.onlyKeys(*t, {"name", "rect", "outline", "wall_thickness"}, what);
+    r.number(*t, "wall_thickness", room.wallThickness, what);
+    const toml::node* rect = t->get("rect");
+    const toml::node* outline = t->get("outline");
+    if (rect && outline) {
+        r.error(room.line, what + " has both \"rect\" and \"outline\"; give one");
+        return;
+    }
+    if (rect) {
+        RectPlan box;
+        if (!r.rect(*rect, box, what + "'s rect")) return;
+        room.outline = {box.min, {box.max.x, box.min.y}, box.max, {box.min.x, box.max.y}};
+        storey.rooms.push_back(std::move(room));
+        return;
+    }
+    if (!outline) {
+        r.error(room.line, what + " needs \"rect\" or \"outline\"");
+        return;
+    }
+    auto* corners = outline->as_array();
+    if (!corners) {
+        r.error(lineOf(*outline), what + "'s outline must be a list of points, not " + describe(*outline));
+        return;
+    }
+    std::vector<Vec2> points;
+    for (auto& c : *corners) {
+        Vec2 p;
+        if (!r.point(c, p, what + "'s corner")) return;
+        points.push_back(p);
+    }
+    int line = lineOf(*outline);
+    if (points.empty()) {
+        r.error(line, what + "'s outline has no corners");
+        return;
+    }
+    if (!samePoint(points.front(), points.back())) {
+        r.error(line, what + "'s outline does not close: it ends at " + format(points.back()) +
+                          " but starts at " + format(points.front()) + " (repeat the first corner at the end)");
+        return;
+    }
+    if (points.size() < 5) {
+        r.error(line, what + "'s outline needs at least four corners");
+        return;
+    }
+    points.pop_back();
+    for (size_t i = 0; i < points.size(); ++i) {
+        Vec2 a = points[i], b = points[(i + 1) % points.size()];
+        if (samePoint(a, b)) {
+            r.error(line, what + "'s outline repeats the corner " + format(a));
+            return;
+        }
+        // Floors are cut into rectangles, so room outlines follow the X and Z axes.
+        if (std::abs(a.x - b.x) > kSame && std::abs(a.y - b.y) > kSame) {
+            r.error(line, what + "'s edge from " + format(a) + " to " + format(b) +
+                              " is slanted; room outlines run along X and Z (use a wall for a slanted one)");
+            return;
+        }
+    }
+    room.outline = std::move(points);
+    storey.rooms.push_back(std::move(room));
+}
+
+void readWall(Reader& r, const toml::node& node, const HouseSettings& s, StoreyPlan& storey) {
+    WallPlan wall;
+    wall.line = lineOf(node);
+    wall.thickness = s.wallThickness;
+    auto* t = node.as_table();
+    if (!t) {
+        r.error(wall.line, "a wall must be a table such as { path = [[0, 0], [4, 0]] }, not " + describe(node));
+        return;
+    }
+    r.onlyKeys(*t, {"path", "thickness", "free"}, "wall");
+    r.number(*t, "thickness", wall.thickness, "wall");
+    r.flag(*t, "free", wall.freeEnds, "wall");
+    const toml::node* path = t->get("path");
+    auto* points = path ? path->as_array() : nullptr;
+    if (!points || points->size() < 2) {
+        r.error(path ? lineOf(*path) : wall.line, "a wall needs a \"path\" of at least two points");
+        return;
+    }
+    for (auto& p : *points) {
+        Vec2 v;
+        if (!r.point(p, v, "a wall's point")) return;
+        if (!wall.path.empty() && samePoint(wall.path.back(), v)) {
+            r.error(lineOf(p), "a wall's path repeats the point " + format(v));
+            return;
+        }
+        wall.path.push_back(v);
+    }
+    storey.walls.push_back(std::move(wall));
+}
+
+void readGap(Reader& r, const toml::node& node, const HouseSettings& s, bool window, StoreyPlan& storey) {
+    GapPlan gap;
+    gap.window = window;
+    gap.line = lineOf(node);
+    gap.width = window ? 1.0f : s.doorWidth;
+    gap.bottom = window ? 0.9f : 0.0f;
+    gap.top = window ? 2.0f : s.doorHeight;
+    const char* what = window ? "window" : "door";
+    if (node.is_array()) {  // a bare point: a doorway of the default size
+        r.point(node, gap.at, what);
+        storey.gaps.push_back(gap);
+        return;
+    }
+    auto* t = node.as_table();
+    if (!t) {
+        r.error(gap.line, std::string(what) + " must be a point [x, z] or a table with \"at\", not " + describe(node));
+        return;
+    }
+    if (window)
+        r.onlyKeys(*t, {"at", "width", "sill", "top"}, what);
+    else
+        r.onlyKeys(*t, {"at", "width", "height"}, what);
+    const toml::node* at = t->get("at");
+    if (!at) {
+        r.error(gap.line, std::string(what) + " needs \"at\", a point on its wall");
+        return;
+    }
+    if (!r.point(*at, gap.at, std::string(what) + "'s \"at\"")) return;
+    r.number(*t, "width", gap.width, what);
+    if (window) {
+        r.number(*t, "sill", gap.bottom, what, false, false);
+        r.number(*t, "top", gap.top, what);
+        if (gap.bottom < 0 || gap.bottom >= gap.top) {
+            r.error(gap.line, "window's sill must be at or above the floor and below its top");
+            return;
+        }
+    } else {
+        r.number(*t, "height", gap.top, what);
+    }
+    storey.gaps.push_back(gap);
+}
+
+void readStorey(Reader& r, const toml::node& node, const HouseSettings& s, size_t index, HousePlan& plan) {
+    StoreyPlan storey;
+    storey.line = lineOf(node);
+    storey.number = int(index) + 1;
+    auto* t = node.as_table();
+    if (!t) {
+        r.error(storey.line, "a storey must be a table ([[house.storey]]), not " + describe(node));
+        return;
+    }
+    if (const toml::node* n = t->get("number")) {
+        if (!integer(*n, storey.number)) r.error(lineOf(*n), "storey \"number\" must be a whole number");
+    }
+    std::string what = "storey " + std::to_string(storey.number);
+    r.onlyKeys(*t, {"number", "name", "floor", "height", "rooms", "walls", "doors", "windows", "openings"}, what);
+    storey.name = "Storey" + std::to_string(storey.number);
+    r.text(*t, "name", storey.name, what);
+    r.number(*t, "floor", storey.floor, what, true, false);
+    r.number(*t, "height", storey.height, what, true);
+    if (auto* rooms = r.list(*t, "rooms", what))
+        for (auto& room : *rooms) readRoom(r, room, s, storey);
+    if (storey.rooms.empty()) r.error(storey.line, what + " has no rooms; its floor comes from them");
+    if (auto* walls = r.list(*t, "walls", what))
+        for (auto& wall : *walls) readWall(r, wall, s, storey);
+    if (auto* doors = r.list(*t, "doors", what))
+        for (auto& door : *doors) readGap(r, door, s, false, storey);
+    if (auto* windows = r.list(*t, "windows", what))
+        for (auto& window : *windows) readGap(r, window, s, true, storey);
+    if (auto* openings = r.list(*t, "openings", what))
+        for (auto& opening : *openings) {
+            RectPlan hole;
+            if (r.rect(opening, hole, what + "'s opening")) storey.openings.push_back(hole);
+        }
+    for (auto& gap : storey.gaps)
+        if (gap.top > storey.height + kSame)
+            r.error(gap.line, std::string(gap.window ? "window" : "door") + " is taller than " + what +
+                                  "'s walls (" + std::to_string(storey.height) + " m)");
+    plan.storeys.push_back(std::move(storey));
+}
+
+void readFlight(Reader& r, const toml::node& node, HousePlan& plan) {
+    FlightPlan flight;
+    flight.line = lineOf(node);
+    auto* t = node.as_table();
+    if (!t) {
+        r.error(flight.line, "stairs must be a table ([[house.stairs]]), not " + describe(node));
+        return;
+    }
+    r.onlyKeys(*t, {"from", "to", "foot", "direction", "width", "railing"}, "stairs");
+    for (auto [key, out] : {std::pair{"from", &flight.from}, std::pair{"to", &flight.to}}) {
+        const toml::node* n = t->get(key);
+        if (!n || !integer(*n, *out)) r.error(n ? lineOf(*n) : flight.line, std::string("stairs need \"") + key +
+                                                                                "\", a storey number");
+    }
+    if (const toml::node* foot = t->get("foot"))
+        r.point(*foot, flight.foot, "stairs' \"foot\"");
+    else
+        r.error(flight.line, "stairs need \"foot\", the point [x, z] where the first step starts");
+    std::string direction;
+    r.text(*t, "direction", direction, "stairs");
+    if (direction == "+x" || direction == "x")
+        flight.direction = {1, 0};
+    else if (direction == "-x")
+        flight.direction = {-1, 0};
+    else if (direction == "+z" || direction == "z")
+        flight.direction = {0, 1};
+    else if (direction == "-z")
+        flight.direction = {0, -1};
+    else
+        r.error(lineOfKey(*t, "direction"), "stairs need \"direction\": \"+x\", \"-x\", \"+z\" or \"-z\"" +
+                                               (direction.empty() ? std::string() : ", not \"" + direction + "\""));
+    r.number(*t, "width", flight.width, "stairs");
+    r.flag(*t, "railing", flight.railing, "stairs");
+    plan.flights.push_back(flight);
+}
+
+}  // namespace
+
+const StoreyPlan* HousePlan::storey(int number) const {
+    for (auto& s : storeys)
+        if (s.number == number) return &s;
+    return nullptr;
+}
+
+bool readHousePlan(const toml::table& house, const std::string& file, HousePlan& plan,
+                   ContentDiagnostics& diagnostics) {
+    Reader r(file, diagnostics);
+    plan.file = file;
+    plan.line = int(house.source().begin.line);
+    r.onlyKeys(house,
+               {"name", "wall_thickness", "door_width", "door_height", "floor_thickness", "ceiling_thickness",
+                "floor_zone", "storey", "stairs"},
+               "the house");
+    HouseSettings& s = plan.settings;
+    r.text(house, "name", plan.name, "the house");
+    r.number(house, "wall_thickness", s.wallThickness, "the house");
+    r.number(house, "door_width", s.doorWidth, "the house");
+    r.number(house, "door_height", s.doorHeight, "the house");
+    r.number(house, "floor_thickness", s.floorThickness, "the house");
+    r.number(house, "ceiling_thickness", s.ceilingThickness, "the house");
+
+    if (const toml::node* zone = house.get("floor_zone")) {
+        plan.floorZoneLine = lineOf(*zone);
+        plan.floorZone = zone->as_table();
+        if (!plan.floorZone) {
+            r.error(lineOf(*zone), "floor_zone must be a table, not " + describe(*zone));
+        } else if (const toml::node* field = plan.floorZone->get("storey_field")) {
+            auto* text = field->as_string();
+            std::string value = text ? text->get() : std::string();
+            if (value.find('.') == std::string::npos || value.front() == '.' || value.back() == '.')
+                r.error(lineOf(*field), "storey_field must name a component field as \"Type.field\"");
+            else
+                plan.zoneStoreyField = value;
+        }
+    }
+
+    auto* storeys = r.list(house, "storey", "the house");
+    if (!storeys || storeys->empty()) r.error(plan.line, "the house has no storeys ([[house.storey]])");
+    if (storeys)
+        for (size_t i = 0; i < storeys->size(); ++i) readStorey(r, *storeys->get(i), s, i, plan);
+    for (size_t i = 0; i < plan.storeys.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (plan.storeys[i].number == plan.storeys[j].number)
+                r.error(plan.storeys[i].line, "two storeys are numbered " + std::to_string(plan.storeys[i].number));
+
+    if (auto* flights = r.list(house, "stairs", "the house"))
+        for (auto& f : *flights) readFlight(r, f, plan);
+    return r.ok();
+}
+
+// ---- Geometry ------------------------------------------------------------------------------------
+
+namespace {
+
+// A straight stretch of wall after shared room edges were merged, with the gaps cut into it.
+struct Run {
+    Vec2 a{0}, b{0};
+    float thickness = 0;
+    int line = 0;
+    struct Cut {
+        float from, to;  // along the run, from a
+        const GapPlan* gap;
+    };
+    std::vector<Cut> cuts;
+};
+
+struct Segment {
+    Vec2 a, b;
+    float thickness;
+    int line;
+    int wall;  // index of the free wall it belongs to, -1 for room edges
+};
+
+std::vector<Run> mergeRuns(const std::vector<Segment>& segments) {
+    struct Interval {
+        float lo, hi, thickness;
+        int line;
+    };
+    struct Line {
+        float fixed;
+        std::vector<Interval> parts;
+    };
+    // Edges on one line along X (z fixed) or along Z (x fixed) become one run where they overlap,
+    // so the wall two rooms share is made once.
+    std::map<std::pair<int, long long>, Line> lines;
+    std::vector<Run> runs;
+    for (auto& s : segments) {
+        bool alongX = std::abs(s.a.y - s.b.y) < kSame;
+        bool alongZ = std::abs(s.a.x - s.b.x) < kSame;
+        if (!alongX && !alongZ) {
+            runs.push_back({s.a, s.b, s.thickness, s.line, {}});
+            continue;
+        }
+        float fixed = alongX ? s.a.y : s.a.x;
+        float lo = alongX ? std::min(s.a.x, s.b.x) : std::min(s.a.y, s.b.y);
+        float hi = alongX ? std::max(s.a.x, s.b.x) : std::max(s.a.y, s.b.y);
+        auto& line = lines[{alongX ? 0 : 1, std::llround(double(fixed) * 1000.0)}];
+        if (line.parts.empty()) line.fixed = fixed;
+        line.parts.push_back({lo, hi, s.thickness, s.line});
+    }
+    for (auto& [key, line] : lines) {
+        bool alongX = key.first == 0;
+        std::sort(line.parts.begin(), line.parts.end(), [](auto& x, auto& y) { return x.lo < y.lo; });
+        Interval current = line.parts.front();
+        auto emit = [&](const Interval& i) {
+            Vec2 a = alongX ? Vec2(i.lo, line.fixed) : Vec2(line.fixed, i.lo);
+            Vec2 b = alongX ? Vec2(i.hi, line.fixed) : Vec2(line.fixed, i.hi);
+            runs.push_back({a, b, i.thickness, i.line, {}});
+        };
+        for (size_t i = 1; i < line.parts.size(); ++i) {
+            const Interval& next = line.parts[i];
+            if (next.lo <= current.hi + kSame) {
+                current.hi = std::max(current.hi, next.hi);
+                current.thickness = std::max(current.thickness, next.thickness);
+            } else {
+                emit(current);
+                current = next;
+            }
+        }
+        emit(current);
+    }
+    return runs;
+}
+
+// Cells of the grid made by every corner's x and z, filled where a room is and no hole is,
+// merged into as few rectangles as a row-then-column sweep gives.
+std::vector<RectPlan> fillRects(const std::vector<RoomPlan>& rooms, const std::vector<RectPlan>& holes) {
+    std::vector<float> xs, zs;
+    for (auto& room : rooms)
+        for (auto& p : room.outline) xs.push_back(p.x), zs.push_back(p.y);
+    for (auto& h : holes) xs.push_back(h.min.x), xs.push_back(h.max.x), zs.push_back(h.min.y), zs.push_back(h.max.y);
+    auto tidy = [](std::vector<float>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end(), [](float a, float b) { return b - a < kSame; }), v.end());
+    };
+    tidy(xs);
+    tidy(zs);
+    std::vector<RectPlan> out;
+    if (xs.size() < 2 || zs.size() < 2) return out;
+    const size_t nx = xs.size() - 1, nz = zs.size() - 1;
+    auto filled = [&](size_t i, size_t j) {
+        Vec2 c{(xs[i] + xs[i + 1]) * 0.5f, (zs[j] + zs[j + 1]) * 0.5f};
+        for (auto& h : holes)
+            if (insideRect(h, c)) return false;
+        for (auto& room : rooms)
+            if (insidePolygon(room.outline, c)) return true;
+        return false;
+    };
+    struct Open {
+        size_t i0, i1, j0;
+    };
+    std::vector<Open> open;
+    auto close = [&](const Open& o, size_t j1) {
+        out.push_back({{xs[o.i0], zs[o.j0]}, {xs[o.i1], zs[j1]}, 0});
+    };
+    for (size_t j = 0; j <= nz; ++j) {
+        std::vector<Open> row;
+        if (j < nz) {
+            for (size_t i = 0; i < nx;) {
+                if (!filled(i, j)) {
+                    ++i;
+                    continue;
+                }
+                size_t start = i;
+                while (i < nx && filled(i, j)) ++i;
+                row.push_back({start, i, j});
+            }
+        }
+        std::vector<Open> next;
+        for (auto& r : row) {
+            auto same = std::find_if(open.begin(), open.end(), [&](auto& o) { return o.i0 == r.i0 && o.i1 == r.i1; });
+            if (same != open.end()) {
+                next.push_back(*same);
+                open.erase(same);
+            } else {
+                next.push_back(r);
+            }
+        }
+        for (auto& o : open) close(o, j);
+        open = std::move(next);
+    }
+    return out;
+}
+
+class GeometryBuilder {
+public:
+    GeometryBuilder(const HousePlan& plan, ContentDiagnostics& diagnostics)
+        : plan_(plan), s_(plan.settings), diagnostics_(diagnostics) {}
+
+    bool build(HouseGeometry& geometry) {
+        // Storeys in height order, to know which is above which.
+        std::vector<const StoreyPlan*> byHeight;
+        for (auto& s : plan_.storeys) byHeight.push_back(&s);
+        std::stable_sort(byHeight.begin(), byHeight.end(), [](auto* a, auto* b) { return a->floor < b->floor; });
+        for (size_t i = 1; i < byHeight.size(); ++i) {
+            const StoreyPlan& below = *byHeight[i - 1];
+            const StoreyPlan& above = *byHeight[i];
+            if (above.floor - s_.floorThickness < below.floor + below.height - kSame)
+                error(above.line, "storey " + std::to_string(above.number) + "'s floor (with its " +
+                                      std::to_string(s_.floorThickness) + " m slab) cuts into storey " +
+                                      std::to_string(below.number) + "'s rooms");
+        }
+        auto wells = flights(geometry);
+        for (size_t i = 0; i < byHeight.size(); ++i) {
+            const StoreyPlan& storey = *byHeight[i];
+            const StoreyPlan* above = i + 1 < byHeight.size() ? byHeight[i + 1] : nullptr;
+            std::vector<RectPlan> floorHoles = storey.openings, ceilingHoles;
+            if (above) ceilingHoles = above->openings;
+            for (auto& w : wells) {
+                if (storey.floor > w.lower + kSame && storey.floor <= w.upper + kSame) floorHoles.push_back(w.rect);
+                if (storey.floor >= w.lower - kSame && storey.floor < w.upper - kSame) ceilingHoles.push_back(w.rect);
+            }
+            geometry.storeys.push_back(storeyGeometry(storey, floorHoles, ceilingHoles));
+        }
+        // Railings go on the floor around each stairwell, where there is floor beside it.
+        for (size_t f = 0; f < wells.size(); ++f) {
+            if (!wells[f].flight->railing) continue;
+            const StoreyPlan* upper = plan_.storey(wells[f].flight->to);
+            if (upper) railings(*wells[f].flight, wells[f], *upper, geometry.flights[f]);
+        }
+        std::stable_sort(geometry.storeys.begin(), geometry.storeys.end(),
+                         [](auto& a, auto& b) { return a.number < b.number; });
+        return ok_;
+    }
+
+private:
+    struct Well {
+        const FlightPlan* flight;
+        RectPlan rect;
+        float lower, upper;
+        float length;
+    };
+
+    void error(int line, std::string text) {
+        diagnostics_.error(plan_.file, line, std::move(text));
+        ok_ = false;
+    }
+
+    static bool onFloor(const StoreyPlan& storey, Vec2 p, const std::vector<RectPlan>& holes) {
+        for (auto& h : holes)
+            if (insideRect(h, p)) return false;
+        for (auto& room : storey.rooms)
+            if (insidePolygon(room.outline, p)) return true;
+        return false;
+    }
+
+    HousePiece piece(PieceKind kind, Vec2 a, Vec2 direction, float from, float to, float y0, float y1,
+                     float acrossOffset, float depth) const {
+        Vec2 across{-direction.y, direction.x};  // the piece's own +Z once turned by its yaw
+        Vec2 middle = a + direction * ((from + to) * 0.5f) + across * acrossOffset;
+        HousePiece p;
+        p.kind = kind;
+        p.center = {middle.x, (y0 + y1) * 0.5f, middle.y};
+        p.size = {to - from, y1 - y0, depth};
+        p.yawRadians = std::atan2(-direction.y, direction.x);
+        return p;
+    }
+
+    std::vector<Well> flights(HouseGeometry& geometry) {
+        std::vector<Well> wells;
+        for (size_t i = 0; i < plan_.flights.size(); ++i) {
+            const FlightPlan& f = plan_.flights[i];
+            FlightGeometry g;
+            g.name = "Stairs" + std::to_string(i + 1);
+            const StoreyPlan* lower = plan_.storey(f.from);
+            const StoreyPlan* upper = plan_.storey(f.to);
+            if (!lower || !upper) {
+                error(f.line, "stairs join storey " + std::to_string(lower ? f.to : f.from) + ", which the house does not have");
+                geometry.flights.push_back(g);
+                wells.push_back({&f, {}, 0, 0, 0});
+                continue;
+            }
+            float rise = upper->floor - lower->floor;
+            if (rise <= kSame) {
+                error(f.line, "stairs must go up: storey " + std::to_string(f.to) + " is not above storey " +
+                                  std::to_string(f.from));
+                geometry.flights.push_back(g);
+                wells.push_back({&f, {}, 0, 0, 0});
+                continue;
+            }
+            int risers = std::max(2, int(std::lround(rise / s_.riser)));
+            float riser = rise / float(risers);
+            float length = float(risers - 1) * s_.tread;
+            g.steps = risers;
+            g.riser = riser;
+            for (int k = 1; k < risers; ++k) {
+                // Solid down to the floor, so nothing walks or falls under the flight.
+                g.pieces.push_back(piece(PieceKind::Step, f.foot, f.direction, float(k - 1) * s_.tread,
+                                         float(k) * s_.tread, lower->floor, lower->floor + float(k) * riser,
+                                         0, f.width));
+            }
+            Vec2 across{-f.direction.y, f.direction.x};
+            Vec2 c0 = f.foot - across * (f.width * 0.5f);
+            Vec2 c1 = f.foot + across * (f.width * 0.5f) + f.direction * length;
+            RectPlan rect{glm::min(c0, c1), glm::max(c0, c1), f.line};
+            if (!onFloor(*lower, f.foot - f.direction * 0.05f, lower->openings))
+                error(f.line, "stairs start at " + format(f.foot) + ", outside storey " + std::to_string(f.from) +
+                                  "'s rooms");
+            std::vector<RectPlan> upperHoles = upper->openings;
+            Vec2 landing = f.foot + f.direction * (length + 0.05f);
+            if (!onFloor(*upper, landing, upperHoles))
+                error(f.line, "stairs land at " + format(f.foot + f.direction * length) + ", outside storey " +
+                                  std::to_string(f.to) + "'s floor");
+            geometry.flights.push_back(std::move(g));
+            wells.push_back({&f, rect, lower->floor, upper->floor, length});
+        }
+        // A well must not swallow another flight's landing.
+        for (size_t i = 0; i < wells.size(); ++i)
+            for (size_t j = 0; j < wells.size(); ++j) {
+                if (i == j || wells[i].length <= 0 || wells[j].length <= 0) continue;
+                Vec2 landing = wells[j].flight->foot + wells[j].flight->direction * (wells[j].length + 0.05f);
+                if (std::abs(wells[i].upper - wells[j].upper) < kSame && insideRect(wells[i].rect, landing))
+                    error(wells[j].flight->line, "these stairs land in the stairwell of the stairs on line " +
+                                                     std::to_string(wells[i].flight->line));
+            }
+        return wells;
+    }
+
+    void railings(const FlightPlan& f, const Well& well, const StoreyPlan& upper, FlightGeometry& g) {
+        if (well.length <= 0) return;
+        float t = s_.railingThickness;
+        float y0 = upper.floor, y1 = upper.floor + s_.railingHeight;
+        Vec2 across{-f.direction.y, f.direction.x};
+        std::vector<RectPlan> holes = upper.openings;
+        holes.push_back(well.rect);
+        auto besideFloor = [&](Vec2 p) { return onFloor(upper, p, holes); };
+        // The two long sides.
+        for (float side : {-1.0f, 1.0f}) {
+            float offset = side * (f.width * 0.5f + t * 0.5f);
+            Vec2 middle = f.foot + across * offset + f.direction * (well.length * 0.5f);
+            if (besideFloor(middle + across * (side * t)))
+                g.pieces.push_back(piece(PieceKind::Railing, f.foot, f.direction, 0, well.length, y0, y1, offset, t));
+        }
+        // The low end, across the top of the first steps.
+        Vec2 end = f.foot - f.direction * (t * 0.5f);
+        if (besideFloor(end - f.direction * t))
+            g.pieces.push_back(piece(PieceKind::Railing, end - across * (f.width * 0.5f + t), across, 0,
+                                     f.width + 2 * t, y0, y1, 0, t));
+    }
+
+    StoreyGeometry storeyGeometry(const StoreyPlan& storey, const std::vector<RectPlan>& floorHoles,
+                                  const std::vector<RectPlan>& ceilingHoles) {
+        StoreyGeometry g;
+        g.number = storey.number;
+        g.name = storey.name;
+        std::vector<Segment> segments;
+        for (auto& room : storey.rooms)
+            for (size_t i = 0; i < room.outline.size(); ++i)
+                segments.push_back({room.outline[i], room.outline[(i + 1) % room.outline.size()], room.wallThickness,
+                                    room.line, -1});
+        for (size_t w = 0; w < storey.walls.size(); ++w) {
+            auto& wall = storey.walls[w];
+            for (size_t i = 0; i + 1 < wall.path.size(); ++i)
+                segments.push_back({wall.path[i], wall.path[i + 1], wall.thickness, wall.line, int(w)});
+        }
+        checkWallEnds(storey, segments);
+        std::vector<Run> runs = mergeRuns(segments);
+        placeGaps(storey, runs);
+
+        const float floorY = storey.floor;
+        const float bottom = floorY - s_.floorThickness;
+        const float top = floorY + storey.height;
+        for (auto& run : runs) {
+            Vec2 direction = glm::normalize(run.b - run.a);
+            float length = glm::length(run.b - run.a);
+            float t = run.thickness;
+            // Solid ends reach half a thickness past the corner point, filling the corner.
+            float cursor = -t * 0.5f;
+            auto solid = [&](float from, float to, float y0, float y1, bool skirting) {
+                if (to - from < kSame || y1 - y0 < kSame) return;
+                g.pieces.push_back(piece(PieceKind::Wall, run.a, direction, from, to, y0, y1, 0, t));
+                if (!skirting) return;
+                Vec2 across{-direction.y, direction.x};
+                Vec2 middle = run.a + direction * ((from + to) * 0.5f);
+                for (float side : {-1.0f, 1.0f}) {
+                    Vec2 probe = middle + across * (side * (t * 0.5f + 0.05f));
+                    bool roomSide = false;
+                    for (auto& room : storey.rooms) roomSide = roomSide || insidePolygon(room.outline, probe);
+                    if (roomSide)
+                        g.pieces.push_back(piece(PieceKind::Skirting, run.a, direction, from, to, floorY,
+                                                 floorY + s_.skirtingHeight, side * (t + s_.skirtingDepth) * 0.5f,
+                                                 s_.skirtingDepth));
+                }
+            };
+            for (auto& cut : run.cuts) {
+                solid(cursor, cut.from, bottom, top, true);
+                const GapPlan& gap = *cut.gap;
+                if (gap.window) {
+                    solid(cut.from, cut.to, bottom, floorY + gap.bottom, gap.bottom >= s_.skirtingHeight);
+                } else {
+                    // The threshold keeps the floor whole under the doorway, outer walls included.
+                    g.pieces.push_back(piece(PieceKind::Threshold, run.a, direction, cut.from, cut.to, bottom,
+                                             floorY, 0, t));
+                }
+                solid(cut.from, cut.to, floorY + gap.top, top, false);
+                cursor = cut.to;
+            }
+            solid(cursor, length + t * 0.5f, bottom, top, true);
+        }
+
+        for (auto& r : fillRects(storey.rooms, floorHoles)) {
+            Vec2 c = (r.min + r.max) * 0.5f;
+            HousePiece p;
+            p.kind = PieceKind::Floor;
+            p.center = {c.x, floorY - s_.floorThickness * 0.5f, c.y};
+            p.size = {r.max.x - r.min.x, s_.floorThickness, r.max.y - r.min.y};
+            g.pieces.push_back(p);
+        }
+        for (auto& r : fillRects(storey.rooms, ceilingHoles)) {
+            Vec2 c = (r.min + r.max) * 0.5f;
+            HousePiece p;
+            p.kind = PieceKind::Ceiling;
+            p.center = {c.x, top + s_.ceilingThickness * 0.5f, c.y};
+            p.size = {r.max.x - r.min.x, s_.ceilingThickness, r.max.y - r.min.y};
+            g.pieces.push_back(p);
+        }
+
+        Vec2 lo{1e30f}, hi{-1e30f};
+        for (auto& room : storey.rooms)
+            for (auto& p : room.outline) lo = glm::min(lo, p), hi = glm::max(hi, p);
+        float zoneBottom = floorY - s_.floorThickness * 0.5f;
+        g.zoneCenter = {(lo.x + hi.x) * 0.5f, (zoneBottom + top) * 0.5f, (lo.y + hi.y) * 0.5f};
+        g.zoneSize = {hi.x - lo.x, top - zoneBottom, hi.y - lo.y};
+        return g;
+    }
+
+    // A free wall must meet another wall (or a room's outline) at each end; otherwise the plan
+    // has a wall standing in mid-air, which is almost always a typing slip in a coordinate.
+    void checkWallEnds(const StoreyPlan& storey, const std::vector<Segment>& segments) {
+        for (size_t w = 0; w < storey.walls.size(); ++w) {
+            const WallPlan& wall = storey.walls[w];
+            if (wall.freeEnds || samePoint(wall.path.front(), wall.path.back())) continue;
+            for (Vec2 end : {wall.path.front(), wall.path.back()}) {
+                bool touches = false;
+                for (auto& s : segments) {
+                    if (s.wall == int(w)) continue;
+                    float reach = std::max(s.thickness, wall.thickness) * 0.5f + 0.02f;
+                    if (distanceToSegment(end, s.a, s.b) <= reach) touches = true;
+                }
+                if (!touches)
+                    error(wall.line, "wall ends in mid-air at " + format(end) +
+                                         ": it meets no other wall there (set free = true for a partition)");
+            }
+        }
+    }
+
+    void placeGaps(const StoreyPlan& storey, std::vector<Run>& runs) {
+        for (auto& gap : storey.gaps) {
+            const char* what = gap.window ? "window" : "door";
+            Run* best = nullptr;
+            float bestDistance = 1e30f;
+            for (auto& run : runs) {
+                float d = distanceToSegment(gap.at, run.a, run.b);
+                if (d <= run.thickness * 0.5f + 0.05f && d < bestDistance) best = &run, bestDistance = d;
+            }
+            if (!best) {
+                error(gap.line, std::string(what) + " at " + format(gap.at) + " is on no wall of storey " +
+                                    std::to_string(storey.number));
+                continue;
+            }
+            Vec2 direction = glm::normalize(best->b - best->a);
+            float length = glm::length(best->b - best->a);
+            float at = glm::dot(gap.at - best->a, direction);
+            float from = at - gap.width * 0.5f, to = at + gap.width * 0.5f;
+            if (from < -kSame || to > length + kSame) {
+                error(gap.line, std::string(what) + " at " + format(gap.at) + " (" + std::to_string(gap.width) +
+                                    " m wide) does not fit in its wall from " + format(best->a) + " to " +
+                                    format(best->b));
+                continue;
+            }
+            best->cuts.push_back({std::max(from, 0.0f), std::min(to, length), &gap});
+        }
+        for (auto& run : runs) {
+            std::sort(run.cuts.begin(), run.cuts.end(), [](auto& x, auto& y) { return x.from < y.from; });
+            for (size_t i = 1; i < run.cuts.size(); ++i)
+                if (run.cuts[i].from < run.cuts[i - 1].to - kSame) {
+                    error(run.cuts[i].gap->line, "this opening overlaps the one on line " +
+                                                     std::to_string(run.cuts[i - 1].gap->line));
+                    run.cuts.erase(run.cuts.begin() + long(i));
+                    --i;
+                }
+        }
+    }
+
+    const HousePlan& plan_;
+    const HouseSettings& s_;
+    ContentDiagnostics& diagnostics_;
+    bool ok_ = true;
+};
+
+// Face of a box: outward normal n, and u, v with u x v = n so corners go counter-clockwise.
+struct Face {
+    Vec3 n, u, v;
+};
+constexpr Face kFaces[6] = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+};
+
+template <class F>
+void forEachFace(const HousePiece& piece, F&& emit) {
+    Quat q = piece.rotation();
+    Vec3 half = piece.size * 0.5f;
+    for (const Face& f : kFaces) {
+        Vec3 n = q * f.n;
+        Vec3 c = piece.center + q * (f.n * half);
+        Vec3 u = q * (f.u * half);
+        Vec3 v = q * (f.v * half);
+        Vec3 corners[4] = {c - u - v, c + u - v, c + u + v, c - u + v};
+        emit(n, corners);
+    }
+}
+
+}  // namespace
+
+bool buildHouseGeometry(const HousePlan& plan, HouseGeometry& geometry, ContentDiagnostics& diagnostics) {
+    return GeometryBuilder(plan, diagnostics).build(geometry);
+}
+
+const char* materialOf(PieceKind kind) {
+    switch (kind) {
+        case PieceKind::Wall: return "wallpaper";
+        case PieceKind::Skirting: return "wood";
+        case PieceKind::Threshold:
+        case PieceKind::Floor: return "wood_floor";
+        case PieceKind::Ceiling: return "plaster";
+        case PieceKind::Step:
+        case PieceKind::Railing: return "wood";
+    }
+    return "plaster";
+}
+
+bool isSolid(PieceKind kind) { return kind != PieceKind::Skirting; }
+
+void appendPieceFaces(const HousePiece& piece, Mesh& mesh) {
+    forEachFace(piece, [&](const Vec3& n, const Vec3* corners) {
+        auto first = uint32_t(mesh.vertices.size());
+        Vec3 tangent = std::abs(n.y) > 0.5f ? Vec3(1, 0, 0) : glm::normalize(glm::cross(kUp, n));
+        for (int i = 0; i < 4; ++i) {
+            Vertex v;
+            v.position = corners[i];
+            v.normal = n;
+            v.uv = std::abs(n.y) > 0.5f ? Vec2(corners[i].x, corners[i].z)
+                                        : Vec2(glm::dot(corners[i], tangent), corners[i].y);
+            mesh.vertices.push_back(v);
+        }
+        mesh.indices.insert(mesh.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    });
+}
+
+void appendPieceTriangles(const HousePiece& piece, std::vector<Vec3>& vertices, std::vector<int>& indices) {
+    forEachFace(piece, [&](const Vec3&, const Vec3* corners) {
+        int first = int(vertices.size());
+        vertices.insert(vertices.end(), corners, corners + 4);
+        indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    });
+}
+
+}  // namespace hm
