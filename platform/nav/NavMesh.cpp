@@ -18,6 +18,8 @@ static_assert(sizeof(dtPolyRef) <= sizeof(NavPolygon), "polygon ids must fit");
 namespace {
 
 constexpr unsigned short walkFlag = 1;
+// How far outside a polygon, seen from above, a point may be and still count as on it.
+constexpr float edgeSlack = 0.01f;
 
 // Keeps the first error Recast reports, which names the stage that failed.
 class BuildContext : public rcContext {
@@ -373,7 +375,6 @@ bool NavMesh::isOnMesh(const glm::vec3& point, float verticalTolerance) const {
     if (!detour_) return false;
     // A point on a polygon's edge (where paths and moves along walls put agents) is on the mesh,
     // even when rounding puts it a hair outside.
-    constexpr float edgeSlack = 0.01f;
     verticalTolerance = std::max(verticalTolerance, 0.0f);
     const float center[3] = {point.x, point.y, point.z};
     const float extents[3] = {edgeSlack, verticalTolerance, edgeSlack};
@@ -451,7 +452,15 @@ NavPoint NavMesh::moveAlongSurface(const NavPoint& from, const glm::vec3& target
 bool NavMesh::surfaceHeight(NavPolygon polygon, const glm::vec3& point, float& height) const {
     if (!detour_ || polygon == 0) return false;
     const float p[3] = {point.x, point.y, point.z};
-    return dtStatusSucceed(detour_->query->getPolyHeight(static_cast<dtPolyRef>(polygon), p, &height));
+    float closest[3];
+    if (dtStatusFailed(
+            detour_->query->closestPointOnPoly(static_cast<dtPolyRef>(polygon), p, closest, nullptr))) {
+        return false;
+    }
+    // Right on an edge counts as over the polygon.
+    if (std::hypot(closest[0] - p[0], closest[2] - p[2]) > edgeSlack) return false;
+    height = closest[1];
+    return true;
 }
 
 }  // namespace hm

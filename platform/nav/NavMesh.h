@@ -8,9 +8,8 @@
 namespace hm {
 
 // How the walkable surface is split into regions before it becomes polygons. Monotone is the
-// quickest (under half the time of watershed on a three-storey house) and its paths came out
-// within 1% of watershed's length there; watershed makes the roundest polygons; layers sit
-// between.
+// quickest, and on a three-storey house its paths came within 1% of watershed's length;
+// watershed makes the roundest polygons but takes longer; layers sit between.
 enum class NavPartition { Watershed, Monotone, Layers };
 
 // How the walkable surface is carved out of the house geometry. Lengths in metres, Y up.
@@ -93,7 +92,8 @@ class NavMesh {
     // along it; the height follows the surface under the result.
     NavPoint moveAlongSurface(const NavPoint& from, const glm::vec3& target) const;
 
-    // The surface height under `point` on `polygon`; false when the point is not over it.
+    // The surface height under `point` on `polygon`; false when the point is not over it (a
+    // point on its edge is).
     bool surfaceHeight(NavPolygon polygon, const glm::vec3& point, float& height) const;
 
     // Longest route (in polygons, and in corners) a query handles; longer ones count as no path.

@@ -122,6 +122,30 @@ TEST_F(TwoStoreyMesh, SnapsToTheFloorBesideTheFlightNotToTheSteps) {
     EXPECT_GT(onFloor, 100);
 }
 
+TEST_F(TwoStoreyMesh, SurfaceHeightRisesUpTheFlight) {
+    const float z = (TwoStoreyWorld::stairsMinZ + TwoStoreyWorld::stairsMaxZ) * 0.5f;
+    const float rise = TwoStoreyWorld::storeyHeight / TwoStoreyWorld::risers;
+    float lastHeight = -1.0f;
+    for (float x = TwoStoreyWorld::stairsStartX + 0.3f; x < TwoStoreyWorld::stairsEndX - 0.3f; x += 0.25f) {
+        // The line through the middle of the treads.
+        const float ramp = ((x - TwoStoreyWorld::stairsStartX) / TwoStoreyWorld::run + 0.5f) * rise;
+        NavPoint found;
+        ASSERT_TRUE(mesh.locate({x, ramp, z}, found)) << x;
+        float height = 0.0f;
+        ASSERT_TRUE(mesh.surfaceHeight(found.polygon, {found.position.x, 0, found.position.z}, height)) << x;
+        EXPECT_NEAR(height, found.position.y, 1e-3f) << x;
+        // Within half a riser of it, plus the detail error and a cell of voxel rounding.
+        EXPECT_NEAR(height, ramp, 0.25f) << x;
+        EXPECT_GT(height, lastHeight) << x;
+        lastHeight = height;
+    }
+    NavPoint floor;
+    ASSERT_TRUE(mesh.locate({5, 0, 1}, floor));
+    float height = 0.0f;
+    EXPECT_FALSE(mesh.surfaceHeight(floor.polygon, {50, 0, 50}, height));
+    EXPECT_FALSE(mesh.surfaceHeight(0, {5, 0, 1}, height));
+}
+
 TEST(NavMesh, WallWithoutDoorwayLeavesNoPath) {
     TwoStoreyWorld closed(false);
     NavMesh mesh;
@@ -133,6 +157,31 @@ TEST(NavMesh, WallWithoutDoorwayLeavesNoPath) {
     // Both rooms are still on the mesh, each reachable from within.
     EXPECT_TRUE(mesh.findPath({9, 0, 1}, {9, 0, 5}, corners));
     EXPECT_TRUE(mesh.findPath({5, 0, 1}, {9, 3, 1}, corners));
+}
+
+TEST(NavMesh, MetreWideDoorwaysStayOpenAndNarrowGapsClose) {
+    // Two rooms either side of a 15 cm wall at x = 3; the gap is slid across the voxel grid,
+    // since where a wall falls between cells decides how much of a tight gap survives.
+    struct Case {
+        float width;
+        bool open;
+    };
+    const Case cases[] = {{1.0f, true}, {1.2f, true}, {0.6f, false}};
+    for (const Case& c : cases) {
+        for (float offset = 0.0f; offset < 0.12f; offset += 0.02f) {
+            SCOPED_TRACE(testing::Message() << "doorway " << c.width << " at offset " << offset);
+            std::vector<glm::vec3> v;
+            std::vector<int> i;
+            appendBox(v, i, {3, -0.1f, 2}, {3, 0.1f, 2});
+            const float low = 2 + offset - c.width / 2, high = 2 + offset + c.width / 2;
+            appendBox(v, i, {3, 1.4f, low / 2}, {0.075f, 1.4f, low / 2});
+            appendBox(v, i, {3, 1.4f, (high + 4) / 2}, {0.075f, 1.4f, (4 - high) / 2});
+            NavMesh mesh;
+            ASSERT_TRUE(mesh.build(v, i)) << mesh.error();
+            std::vector<glm::vec3> corners;
+            EXPECT_EQ(mesh.findPath({1, 0, 2}, {5, 0, 2}, corners), c.open);
+        }
+    }
 }
 
 TEST(NavMesh, SameInputBuildsTheSameMesh) {
