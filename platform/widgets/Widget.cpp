@@ -60,9 +60,8 @@ Rect Widget::rectInCanvas(float screenWidth, float screenHeight) const {
 }
 
 Rect Widget::rectOnScreen(float screenWidth, float screenHeight) const {
-    Rect r = rectInCanvas(screenWidth, screenHeight);
-    float scale = scaleFor(screenWidth, screenHeight);
-    return Rect{r.x * scale, screenHeight - (r.y + r.height) * scale, r.width * scale, r.height * scale};
+    return canvasToScreen(rectInCanvas(screenWidth, screenHeight), scaleFor(screenWidth, screenHeight),
+                          screenHeight);
 }
 
 bool Widget::containsScreenPoint(Vec2 pixel, float screenWidth, float screenHeight) const {

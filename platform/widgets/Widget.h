@@ -30,9 +30,15 @@ struct Rect {
     Vec2 min() const { return {x, y}; }
     Vec2 max() const { return {x + width, y + height}; }
     Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    // The lower edges are inside, the upper ones are not, so neighbours never share a point.
+    // The edges at the lower coordinates are inside, the others are not, so neighbours never share
+    // a point. Pointers are tested in screen pixels (left and top edges inside).
     bool contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
 };
+
+// A rectangle in canvas units placed on a screen this many pixels high, at this many pixels per unit.
+inline Rect canvasToScreen(const Rect& r, float scale, float screenHeight) {
+    return Rect{r.x * scale, screenHeight - (r.y + r.height) * scale, r.width * scale, r.height * scale};
+}
 
 // The root of an interface layout: it covers the whole window and scales canvas units to pixels
 // so a layout made for the reference resolution fits any window size and aspect.

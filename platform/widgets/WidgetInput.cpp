@@ -4,6 +4,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
+#include "platform/widgets/DrawOrder.h"
 
 namespace hm {
 
@@ -182,18 +183,10 @@ void WidgetInput::refreshCanvases() {
     canvasScene_ = scene;
     canvasFrame_ = frame;
     canvases_.clear();
-    if (!scene) return;
-    // Hidden canvases too: showing one needs no new look-up.
-    scene->forEachObject(
-        [this](Object& o) {
-            for (auto& c : o.components())
-                if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas && !canvas->removed())
-                    canvases_.push_back(canvas);
-        },
-        true);
+    if (scene) collectCanvases(*scene, canvases_);  // hidden ones too: showing one needs no look-up
 }
 
-Widget* WidgetInput::hitIn(Object& o, const Rect& parent, bool isCanvasRoot, Vec2 point) {
+Widget* WidgetInput::hitIn(Object& o, const Rect& parent, bool isCanvasRoot, float scale, Vec2 pixel) {
     if (!o.activeSelf() || o.removed()) return nullptr;
     // The canvas's own object passes the canvas rectangle to its children.
     Rect childRect = parent;
@@ -202,32 +195,31 @@ Widget* WidgetInput::hitIn(Object& o, const Rect& parent, bool isCanvasRoot, Vec
     for (size_t i = o.childCount(); i-- > 0;) {
         Object& child = *o.child(i);
         if (child.getComponent<Canvas>()) continue;  // a canvas of its own, tested on its own
-        if (Widget* hit = hitIn(child, childRect, false, point)) return hit;
+        if (Widget* hit = hitIn(child, childRect, false, scale, pixel)) return hit;
     }
     const auto& components = o.components();
     for (size_t i = components.size(); i-- > 0;) {
         auto* w = dynamic_cast<Widget*>(components[i].get());
         if (!w || !w->raycastTarget || !w->isActiveAndEnabled()) continue;
-        if (w->layoutIn(parent).contains(point)) return w;
+        // Tested in pixels, so edges belong to the same widget as when drawn.
+        if (canvasToScreen(w->layoutIn(parent), scale, screen_.y).contains(pixel)) return w;
     }
     return nullptr;
 }
 
 Widget* WidgetInput::hitTest(float x, float y) {
     refreshCanvases();
+    // Sort orders may change between look-ups.
     sorted_.assign(canvases_.begin(), canvases_.end());
-    // Insertion sort keeps scene order among equal sort orders and never allocates.
-    for (size_t i = 1; i < sorted_.size(); ++i)
-        for (size_t j = i; j > 0 && sorted_[j - 1]->sortOrder > sorted_[j]->sortOrder; --j)
-            std::swap(sorted_[j - 1], sorted_[j]);
+    sortCanvases(sorted_);
     const float w = screen_.x, h = screen_.y;
     for (size_t i = sorted_.size(); i-- > 0;) {
         Canvas* canvas = sorted_[i];
         if (!canvas->isActiveAndEnabled()) continue;
         float scale = canvas->scaleFor(w, h);
         Vec2 units = canvas->sizeInUnits(w, h);
-        Vec2 point(x / scale, (h - y) / scale);
-        if (Widget* hit = hitIn(canvas->object(), Rect{0, 0, units.x, units.y}, true, point)) return hit;
+        if (Widget* hit = hitIn(canvas->object(), Rect{0, 0, units.x, units.y}, true, scale, Vec2(x, y)))
+            return hit;
     }
     return nullptr;
 }

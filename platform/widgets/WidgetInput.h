@@ -68,13 +68,14 @@ class WidgetInput : public Subsystem {
     void hover(Pointer& p, Widget* handler);
     void dropInactive(Pointer& p);
     void refreshCanvases();
-    Widget* hitIn(Object& o, const Rect& parent, bool isCanvasRoot, Vec2 point);
+    Widget* hitIn(Object& o, const Rect& parent, bool isCanvasRoot, float scale, Vec2 pixel);
     static Widget* handlerFor(Widget* hit);
 
     Engine& engine_;
     Vec2 screen_{1920, 1080};
     std::vector<Pointer> pointers_;
-    // The scene's canvases in scene order, looked up again once per frame at most.
+    // The scene's canvases in scene order, looked up again once per frame at most; sorted_ is
+    // their order at the last hit test (sort orders may change at any time).
     std::vector<Canvas*> canvases_;
     std::vector<Canvas*> sorted_;
     uint64_t canvasFrame_ = UINT64_MAX;

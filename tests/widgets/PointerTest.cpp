@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/widgets/Button.h"
+#include "platform/widgets/DrawOrder.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/TextLabel.h"
@@ -78,6 +79,56 @@ TEST(HitTestTest, CanvasesWithEqualSortOrderStackInSceneOrder) {
     };
     ASSERT_TRUE(ui.load());
     EXPECT_EQ(nameOf(ui.input.hitTest(10, 10)), "Second");
+}
+
+// The renderer draws back to front with forEachWidgetInDrawOrder; a pointer must hit what is
+// drawn last under it, or the player presses what they cannot see.
+TEST(HitTestTest, HitsWhatIsDrawnLastUnderThePointer) {
+    UiScene ui;
+    ui.build = [&](Scene& s, Object& canvas) {
+        fill<Image>(canvas, "Back");
+        Image* panel = place<Image>(canvas, "Panel", Vec2(-100, 50), Vec2(600, 500));
+        Object* group = panel->object().createChild("Group");  // no widget: passes the panel through
+        Image* corner = place<Image>(*group, "Corner", Vec2(0), Vec2(200, 200));
+        corner->anchorMin = corner->anchorMax = corner->pivot = Vec2(1, 1);
+        place<Button>(panel->object(), "Ok", Vec2(0, -150), Vec2(300, 100));
+        place<TextLabel>(canvas, "Title", Vec2(0, 300), Vec2(800, 100));  // drawn, not a target
+        place<Image>(canvas, "Hidden", Vec2(0), Vec2(900, 900))->object().setActive(false);
+        Object* overlay = s.createObject("Overlay");
+        overlay->addComponent<Canvas>()->sortOrder = 2;
+        place<Image>(*overlay, "Badge", Vec2(300, 200), Vec2(300, 300));
+        Object* under = s.createObject("Under");
+        under->addComponent<Canvas>()->sortOrder = -1;
+        fill<Image>(*under, "Floor");
+    };
+    ASSERT_TRUE(ui.load());
+    for (Vec2 screen : {Vec2(1920, 1080), Vec2(1080, 1920), Vec2(1280, 720)}) {
+        ui.input.setScreenSize(screen.x, screen.y);
+        struct Drawn {
+            Widget* widget;
+            Rect rect;
+        };
+        std::vector<Drawn> drawn;
+        std::vector<Canvas*> canvases;
+        sortedCanvases(*ui.engine.scene(), canvases);
+        for (Canvas* c : canvases)
+            forEachWidgetInDrawOrder(*c, screen.x, screen.y, [&](Widget& w, const Rect& r) {
+                drawn.push_back({&w, r});
+                EXPECT_NEAR(r.x, w.rectOnScreen(screen.x, screen.y).x, 1e-3f) << nameOf(&w);
+                EXPECT_NEAR(r.y, w.rectOnScreen(screen.x, screen.y).y, 1e-3f) << nameOf(&w);
+            });
+        std::vector<std::string> names;
+        for (auto& d : drawn) names.push_back(nameOf(d.widget));
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"Floor", "Back", "Panel", "Corner", "Ok", "Title", "Badge"}));
+        for (float y = 5; y < screen.y; y += 37)
+            for (float x = 5; x < screen.x; x += 41) {
+                Widget* expected = nullptr;
+                for (auto& d : drawn)
+                    if (d.widget->raycastTarget && d.rect.contains(Vec2(x, y))) expected = d.widget;
+                ASSERT_EQ(nameOf(ui.input.hitTest(x, y)), nameOf(expected)) << x << ", " << y;
+            }
+    }
 }
 
 struct ButtonScene : UiScene {
