@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "platform/desktop/OpenAlDevice.h"
+
+using namespace hm;
+
+// OpenAL Soft's wave-file output stands in for a sound card, so the real backend plays in CI.
+TEST(OpenAlDeviceTest, PlaysAClipIntoTheWaveFileOutput) {
+    std::string dir = ::testing::TempDir();
+    std::string wav = dir + "/hushmoor-openal-out.wav";
+    std::string conf = dir + "/hushmoor-alsoft.conf";
+    std::remove(wav.c_str());
+    {
+        std::ofstream c(conf);
+        c << "[general]\ndrivers = wave\nsample-type = int16\n[wave]\nfile = " << wav << "\n";
+    }
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+
+    std::string error;
+    auto device = openSoundDevice(error);
+    ASSERT_NE(device, nullptr) << error;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "tone";
+    clip->sampleRate = 44100;
+    for (int i = 0; i < 44100 / 4; ++i) clip->samples.push_back(0.5f * std::sin(i * 2 * 3.14159265f * 440 / 44100));
+    device->setListener({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    int voice = device->startVoice(clip, 1.0f, false, true, {0, 0, 2}, 1, 20, 0);
+    EXPECT_GE(voice, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    device.reset();  // closes the file
+    unsetenv("ALSOFT_CONF");
+
+    std::ifstream in(wav, std::ios::binary);
+    ASSERT_TRUE(in) << "no wave output written";
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u + 4096u);
+    // Somewhere after the header the tone must be there, not silence.
+    int loud = 0;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        int16_t s = int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+        if (std::abs(s) > 2000) ++loud;
+    }
+    EXPECT_GT(loud, 1000);
+}
