@@ -21,7 +21,8 @@ struct NavMotionSettings {
 };
 
 // One agent walking the navigation mesh: speed, turning and height, nothing tied to a scene
-// object. The owner copies position and facing onto its object each frame.
+// object. The owner copies position and facing onto its object each frame. The mesh must outlive
+// the agent; after it is rebuilt, teleport the agent onto it again.
 //
 // Facing is a yaw in degrees about +Y: 0 looks along +Z, 90 along +X. The agent walks where it
 // faces; it slows while turning sharply, so it turns on the spot rather than circling.
