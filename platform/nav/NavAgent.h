@@ -1,0 +1,90 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMotion.h"
+
+namespace hm {
+
+class Scene;
+class Registry;
+
+// A scene's walkable surface: the triangle soup of its static geometry and the navigation mesh
+// built from it the first time an agent asks. The mesh ends with the scene.
+class NavSurface : public Component {
+public:
+    std::vector<Vec3> vertices;
+    std::vector<int> indices;  // three per triangle
+    NavBuildSettings settings;
+
+    // Built on the first call; nullptr when there are no triangles or the build failed (logged).
+    const NavMesh* mesh();
+    // Drops the built mesh so the next mesh() builds from the current soup (agents keep theirs
+    // until they are told to warp).
+    void invalidate();
+
+private:
+    std::unique_ptr<NavMesh> mesh_;
+    bool tried_ = false;
+};
+
+// Fills a triangle soup with a scene's static geometry; false when the scene has none.
+using SceneGeometrySource = std::function<bool(const Scene&, std::vector<Vec3>&, std::vector<int>&)>;
+// Where a scene that carries no NavSurface of its own gets its walkable geometry. Game set-up
+// names it once (the house builder keeps the soup in its own component).
+void setSceneGeometrySource(SceneGeometrySource source);
+// The scene's surface: its first NavSurface, or else one made from the geometry source and kept
+// on the scene's first root object. Nullptr when neither exists.
+NavSurface* findNavSurface(Scene& scene);
+
+// Walks its object over the scene's navigation mesh toward a destination, with acceleration,
+// turning and braking. Each frame it steps by the scaled frame time and writes the object's
+// position (on the surface) and its yaw. Moving the object from elsewhere puts the agent there.
+class NavAgent : public Component {
+public:
+    float speed = 3.5f;             // top speed, m/s
+    float acceleration = 8.0f;      // m/s^2
+    float angularSpeed = 240.0f;    // degrees per second
+    float stoppingDistance = 0.5f;  // m along the path short of the destination
+    float radius = 0.35f;           // m: eases corners
+    bool updateRotation = true;     // turn the object to where it walks
+
+    // Where to go; true when a path to it is known. Cheap every frame: a new path is asked for
+    // only when the destination moves more than 0.1 m or the agent leaves its path.
+    bool setDestination(const Vec3& destination);
+    void clearDestination();
+    const Vec3& destination() const { return destination_; }
+    bool hasDestination() const { return destinationSet_; }
+    // m/s over the last step; zero while standing or turning on the spot.
+    Vec3 velocity() const;
+    bool hasPath() const;
+    bool isOnMesh() const;
+    float remainingDistance() const;
+    bool arrived() const;
+    // Puts the agent (and its object) on the mesh point nearest `position`.
+    bool warp(const Vec3& position);
+
+    void onStart() override;
+    void onUpdate() override;
+    void onDisabled() override;
+
+private:
+    bool ready();
+    void applySettings();
+
+    const NavMesh* mesh_ = nullptr;
+    std::unique_ptr<NavMotion> motion_;
+    Vec3 destination_{0};
+    bool destinationSet_ = false;
+    bool searched_ = false;
+    Vec3 written_{0};  // where the agent last put its object
+};
+
+// NavAgent and NavSurface with their scene fields.
+void registerNavigationTypes(Registry& registry);
+
+}  // namespace hm
