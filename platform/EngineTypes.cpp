@@ -4,6 +4,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/WidgetTypes.h"
 
 namespace hm {
@@ -15,6 +16,7 @@ void registerEngineTypes() {
     registerAudioTypes(r);
     registerRenderTypes(r);
     registerWidgetTypes(r);
+    registerShortcutTypes(r);
     registerContentTypes(r);
 }
 

@@ -32,6 +32,11 @@ bool InputManager::buttonUp(const std::string& name) const {
     return it != buttons_.end() && it->second.upFrame == frame_;
 }
 
+bool InputManager::pendingDown(const std::string& name) const {
+    auto it = buttons_.find(name);
+    return it != buttons_.end() && edgeFrame_ > frame_ && it->second.downFrame == edgeFrame_;
+}
+
 void InputManager::setButton(const std::string& name, bool down) {
     Button& b = buttons_[name];
     if (down == b.held) return;

@@ -1,0 +1,54 @@
+#include "platform/widgets/ButtonShortcut.h"
+
+#include "platform/core/Engine.h"
+#include "platform/widgets/Button.h"
+
+namespace hm {
+
+void applyButtonShortcuts(Engine& engine) {
+    Scene* scene = engine.scene();
+    if (!scene) return;
+    InputManager& in = engine.input();
+    auto shortcuts = scene->findComponents<ButtonShortcut>(true);
+    // Edges are read as the frame about to run will see them: set between frames, they belong to it.
+    for (size_t i = 0; i < shortcuts.size(); ++i) {
+        ButtonShortcut* s = shortcuts[i];
+        if (s->key.empty()) continue;
+        Button* b = s->object().getComponent<Button>();
+        if (!b) continue;
+        if (s->hold) {
+            // Releases go to the button that was pressed, even if it has been hidden since.
+            if (!in.button(s->key) && b->held()) b->release();
+        }
+    }
+    std::vector<std::string> handled;
+    for (ButtonShortcut* s : shortcuts) {
+        if (s->key.empty() || !in.pendingDown(s->key)) continue;
+        bool done = false;
+        for (auto& h : handled)
+            if (h == s->key) done = true;
+        if (done) continue;
+        // The best usable button for this key.
+        ButtonShortcut* best = nullptr;
+        for (ButtonShortcut* o : shortcuts) {
+            if (o->key != s->key) continue;
+            Button* b = o->object().getComponent<Button>();
+            if (!b || !b->interactable || !b->isActiveAndEnabled()) continue;
+            if (!best || o->priority > best->priority) best = o;
+        }
+        handled.push_back(s->key);
+        if (!best) continue;
+        Button* b = best->object().getComponent<Button>();
+        if (best->hold) b->press();
+        else b->click();
+    }
+}
+
+void registerShortcutTypes(Registry& r) {
+    r.add<ButtonShortcut>("ButtonShortcut")
+        .field("key", &ButtonShortcut::key)
+        .field("hold", &ButtonShortcut::hold)
+        .field("priority", &ButtonShortcut::priority);
+}
+
+}  // namespace hm
