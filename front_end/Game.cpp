@@ -5,6 +5,7 @@
 #include "platform/EngineTypes.h"
 #include "platform/audio/SoundRecipes.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "player/FirstPersonController.h"
 
 namespace hm {
 
@@ -13,6 +14,7 @@ GameServices::~GameServices() = default;
 std::unique_ptr<GameServices> setUpGame(Engine& engine, const std::string& contentDir, std::string& error,
                                         std::unique_ptr<AudioDevice> soundDevice) {
     registerEngineTypes();
+    registerPlayerTypes(Registry::global());
     defineGameValues();
     // Clips first: scene data names them.
     if (soundLibrary().size() == 0 && !soundLibrary().loadFile(contentDir + "/sounds.toml")) {
