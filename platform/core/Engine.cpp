@@ -262,26 +262,13 @@ void Engine::flushStarts() {
     for (size_t i = 0; i < startQueue_.size(); ++i) {
         Component* c = startQueue_[i];
         if (!c) continue;
-        if (c->removed_) {
-            startQueue_[i] = nullptr;
-            continue;
-        }
-        if (!c->isActiveAndEnabled()) continue;  // hidden again before starting: waits
-        startQueue_[i] = nullptr;
+        // One that was hidden again before its start waits: showing it queues it anew.
         c->startQueued_ = false;
+        if (c->removed_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         c->onStart();
     }
-    // Keep the ones still waiting for their object to show.
-    std::vector<Component*> waiting;
-    for (Component* c : startQueue_)
-        if (c && !c->removed_) {
-            c->startQueued_ = false;
-            waiting.push_back(c);
-        }
     startQueue_.clear();
-    for (Component* c : waiting) c->startQueued_ = false;
-    // They are queued again when their object next becomes active.
 }
 
 template <class F>
