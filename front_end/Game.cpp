@@ -2,10 +2,12 @@
 
 #include "content/ContentScenes.h"
 #include "front_end/GameValues.h"
+#include "level_ui/LevelUiTypes.h"
 #include "platform/EngineTypes.h"
 #include "platform/audio/SoundRecipes.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "player/FirstPersonController.h"
+#include "world/WorldTypes.h"
 
 namespace hm {
 
@@ -14,6 +16,8 @@ GameServices::~GameServices() = default;
 std::unique_ptr<GameServices> setUpGame(Engine& engine, const std::string& contentDir, std::string& error,
                                         std::unique_ptr<AudioDevice> soundDevice) {
     registerEngineTypes();
+    registerWorldTypes(Registry::global());
+    registerLevelUiTypes(Registry::global());
     registerPlayerTypes(Registry::global());
     defineGameValues();
     // Clips first: scene data names them.

@@ -3,6 +3,7 @@
 #include "content/ContentTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
+#include "platform/nav/NavAgent.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/WidgetTypes.h"
@@ -18,6 +19,7 @@ void registerEngineTypes() {
     registerWidgetTypes(r);
     registerShortcutTypes(r);
     registerContentTypes(r);
+    registerNavigationTypes(r);
 }
 
 }  // namespace hm

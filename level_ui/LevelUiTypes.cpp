@@ -1,0 +1,62 @@
+#include "level_ui/LevelUiTypes.h"
+
+#include "level_ui/MinimapCameraScript.h"
+#include "level_ui/SoundContr.h"
+#include "level_ui/UIController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Reflection.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Slider.h"
+#include "platform/widgets/TextLabel.h"
+#include "player/FirstPersonController.h"
+
+namespace hm {
+
+void registerLevelUiTypes(Registry& r) {
+    r.add<UIController>("UIController")
+        .field("sensitivitySlider", &UIController::sensitivitySlider)
+        .field("volumeSlider", &UIController::volumeSlider)
+        .field("musicVolumeSlider", &UIController::musicVolumeSlider)
+        .field("staminaSlider", &UIController::staminaSlider)
+        .field("staminaBar", &UIController::staminaBar)
+        .field("throwPowerSlider", &UIController::throwPowerSlider)
+        .field("spawnTemplate", &UIController::spawnTemplate)
+        .field("spawnPoint", &UIController::spawnPoint)
+        .field("optionsWindow", &UIController::optionsWindow)
+        .field("tasksWindow", &UIController::tasksWindow)
+        .field("helpWindow", &UIController::helpWindow)
+        .field("startPanel", &UIController::startPanel)
+        .field("playControl1", &UIController::playControl1)
+        .field("playControl2", &UIController::playControl2)
+        .field("playControl3", &UIController::playControl3)
+        .field("gameOverWindow", &UIController::gameOverWindow)
+        .field("winWindow", &UIController::winWindow)
+        .field("itemNotice", &UIController::itemNotice)
+        .field("donutButton", &UIController::donutButton)
+        .field("keyNotice", &UIController::keyNotice)
+        .field("lockButton", &UIController::lockButton)
+        .field("hideButton", &UIController::hideButton)
+        .field("unhideButton", &UIController::unhideButton)
+        .field("doorButton", &UIController::doorButton)
+        .field("pickButton", &UIController::pickButton)
+        .field("dropButton", &UIController::dropButton)
+        .field("activateButton", &UIController::activateButton)
+        .field("deactivateButton", &UIController::deactivateButton)
+        .field("playControl4", &UIController::playControl4)
+        .field("playControl5", &UIController::playControl5)
+        .field("playControl6", &UIController::playControl6)
+        .field("playControl7", &UIController::playControl7)
+        .field("donutCountText", &UIController::donutCountText)
+        .field("playerController", &UIController::playerController);
+    r.add<SoundContr>("SoundContr")
+        .field("musicSource", &SoundContr::musicSource)
+        .field("musicClip", &SoundContr::musicClip)
+        .field("catchClip", &SoundContr::catchClip)
+        .operation("PlayMusicSound", &SoundContr::PlayMusicSound)
+        .operation("PlayCatchSound", &SoundContr::PlayCatchSound);
+    r.add<MinimapCameraScript>("MinimapCameraScript")
+        .field("playerTransform", &MinimapCameraScript::playerTransform)
+        .field("cameraHeight", &MinimapCameraScript::cameraHeight);
+}
+
+}  // namespace hm

@@ -1,0 +1,154 @@
+#include "platform/nav/NavAgent.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Scene.h"
+
+namespace hm {
+
+namespace {
+
+SceneGeometrySource& geometrySource() {
+    static SceneGeometrySource source;
+    return source;
+}
+
+// Further than this between where the agent left its object and where the object is now means
+// game code moved it, so the agent follows.
+constexpr float kMovedTolerance = 1e-3f;
+
+}  // namespace
+
+const NavMesh* NavSurface::mesh() {
+    if (mesh_ && mesh_->ready()) return mesh_.get();
+    if (tried_) return nullptr;
+    tried_ = true;
+    if (indices.size() < 3) return nullptr;
+    mesh_ = std::make_unique<NavMesh>();
+    if (!mesh_->build(vertices, indices, settings)) {
+        logLine("Navigation mesh of " + object().name() + " not built: " + mesh_->error());
+        mesh_.reset();
+        return nullptr;
+    }
+    return mesh_.get();
+}
+
+void NavSurface::invalidate() {
+    mesh_.reset();
+    tried_ = false;
+}
+
+void setSceneGeometrySource(SceneGeometrySource source) { geometrySource() = std::move(source); }
+
+NavSurface* findNavSurface(Scene& scene) {
+    if (auto* surface = scene.findComponent<NavSurface>(true)) return surface;
+    if (!geometrySource() || scene.roots().empty()) return nullptr;
+    std::vector<Vec3> vertices;
+    std::vector<int> indices;
+    if (!geometrySource()(scene, vertices, indices) || indices.size() < 3) return nullptr;
+    auto* surface = scene.roots().front()->addComponent<NavSurface>();
+    surface->vertices = std::move(vertices);
+    surface->indices = std::move(indices);
+    return surface;
+}
+
+bool NavAgent::ready() {
+    if (motion_) return true;
+    if (searched_) return false;
+    searched_ = true;
+    Scene* scene = object().scene();
+    NavSurface* surface = scene ? findNavSurface(*scene) : nullptr;
+    mesh_ = surface ? surface->mesh() : nullptr;
+    if (!mesh_) {
+        logLine("NavAgent on " + object().name() + ": the scene has no navigation mesh");
+        return false;
+    }
+    motion_ = std::make_unique<NavMotion>(*mesh_);
+    applySettings();
+    const Vec3 forward = object().forward();
+    const float facing = glm::degrees(std::atan2(forward.x, forward.z));
+    if (!motion_->teleport(object().position(), facing))
+        logLine("NavAgent on " + object().name() + " stands off the navigation mesh");
+    written_ = object().position();
+    if (destinationSet_) motion_->setDestination(destination_);
+    return true;
+}
+
+void NavAgent::applySettings() {
+    NavMotionSettings s = motion_->settings();
+    s.speed = speed;
+    s.acceleration = acceleration;
+    s.angularSpeed = angularSpeed;
+    s.stoppingDistance = stoppingDistance;
+    s.radius = radius;
+    motion_->setSettings(s);
+}
+
+bool NavAgent::setDestination(const Vec3& destination) {
+    destination_ = destination;
+    destinationSet_ = true;
+    if (!ready()) return false;
+    return motion_->setDestination(destination);
+}
+
+void NavAgent::clearDestination() {
+    destinationSet_ = false;
+    if (motion_) motion_->clearDestination();
+}
+
+Vec3 NavAgent::velocity() const { return motion_ ? motion_->velocity() : Vec3(0); }
+bool NavAgent::hasPath() const { return motion_ && motion_->hasPath(); }
+bool NavAgent::isOnMesh() const { return motion_ && motion_->placed(); }
+float NavAgent::remainingDistance() const {
+    return motion_ ? motion_->remainingDistance() : std::numeric_limits<float>::infinity();
+}
+bool NavAgent::arrived() const { return motion_ && motion_->arrived(); }
+
+bool NavAgent::warp(const Vec3& position) {
+    if (!ready()) return false;
+    const Vec3 forward = object().forward();
+    const bool placed = motion_->teleport(position, glm::degrees(std::atan2(forward.x, forward.z)));
+    if (placed) object().setPosition(motion_->position());
+    written_ = object().position();
+    return placed;
+}
+
+void NavAgent::onStart() { ready(); }
+
+void NavAgent::onUpdate() {
+    if (!ready()) return;
+    if (glm::distance(object().position(), written_) > kMovedTolerance) {
+        const Vec3 forward = object().forward();
+        motion_->teleport(object().position(), glm::degrees(std::atan2(forward.x, forward.z)));
+    }
+    applySettings();
+    motion_->step(engine().clock().deltaTime());
+    if (motion_->placed()) {
+        object().setPosition(motion_->position());
+        if (updateRotation) object().setRotation(glm::angleAxis(glm::radians(motion_->facing()), kUp));
+    }
+    written_ = object().position();
+}
+
+void NavAgent::onDisabled() {
+    // A hidden agent stands still; whatever moves it meanwhile is picked up when it is shown.
+    if (motion_) written_ = Vec3(std::numeric_limits<float>::infinity());
+}
+
+void registerNavigationTypes(Registry& r) {
+    r.add<NavSurface>("NavSurface");
+    r.add<NavAgent>("NavAgent")
+        .field("speed", &NavAgent::speed)
+        .field("acceleration", &NavAgent::acceleration)
+        .field("angularSpeed", &NavAgent::angularSpeed)
+        .field("stoppingDistance", &NavAgent::stoppingDistance)
+        .field("radius", &NavAgent::radius)
+        .field("updateRotation", &NavAgent::updateRotation);
+}
+
+}  // namespace hm

@@ -1,0 +1,79 @@
+#include "world/WorldTypes.h"
+
+#include "content/StaticGeometry.h"
+#include "platform/anim/AnimationController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Scene.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/physics/RigidBody.h"
+#include "player/FirstPersonController.h"
+#include "world/BreakGlassScript.h"
+#include "world/CurFloorScript.h"
+#include "world/DoorContrScript.h"
+#include "world/EnemyControl.h"
+#include "world/EnemyOpenDoor.h"
+#include "world/LockControl.h"
+
+namespace hm {
+
+namespace {
+
+// The house builder keeps the level's floors, stairs and walls on the house root; the enemy's
+// navigation mesh is made from them (doors are left out: the enemy opens them).
+bool collectHouseGeometry(const Scene& scene, std::vector<Vec3>& vertices, std::vector<int>& indices) {
+    for (const StaticGeometry* soup : scene.findComponents<StaticGeometry>(true)) {
+        const int base = int(vertices.size());
+        vertices.insert(vertices.end(), soup->vertices.begin(), soup->vertices.end());
+        for (int i : soup->indices) indices.push_back(base + i);
+    }
+    return !indices.empty();
+}
+
+}  // namespace
+
+void registerWorldTypes(Registry& r) {
+    setSceneGeometrySource(collectHouseGeometry);
+    r.add<EnemyControl>("EnemyControl")
+        .field("floorNumber", &EnemyControl::floorNumber)
+        .field("markerAnchor", &EnemyControl::markerAnchor)
+        .field("aboveMarker", &EnemyControl::aboveMarker)
+        .field("belowMarker", &EnemyControl::belowMarker)
+        .field("caughtObject", &EnemyControl::caughtObject)
+        .field("waypoints", &EnemyControl::waypoints)
+        .field("waypointIndex", &EnemyControl::waypointIndex)
+        .field("isChasing", &EnemyControl::isChasing)
+        .field("isWaiting", &EnemyControl::isWaiting)
+        .field("isDizzy", &EnemyControl::isDizzy)
+        .field("isHunting", &EnemyControl::isHunting)
+        .field("sightRange", &EnemyControl::sightRange)
+        .field("catchDistance", &EnemyControl::catchDistance)
+        .field("footstepSource", &EnemyControl::footstepSource)
+        .field("gateIgnoreLayers", &EnemyControl::gateIgnoreLayers)
+        .field("sightIgnoreLayers", &EnemyControl::sightIgnoreLayers)
+        .field("navAgent", &EnemyControl::navAgent)
+        .field("playerTransform", &EnemyControl::playerTransform)
+        .field("animator", &EnemyControl::animator)
+        .field("playerController", &EnemyControl::playerController)
+        .field("footstepClip", &EnemyControl::footstepClip);
+    r.add<DoorContrScript>("DoorContrScript")
+        .field("isOpen", &DoorContrScript::isOpen)
+        .field("isUnlocked", &DoorContrScript::isUnlocked)
+        .field("animator", &DoorContrScript::animator)
+        .operation("OpenDoor", &DoorContrScript::OpenDoor)
+        .operation("CloseDoor", &DoorContrScript::CloseDoor);
+    r.add<EnemyOpenDoor>("EnemyOpenDoor").field("door", &EnemyOpenDoor::door);
+    r.add<LockControl>("LockControl")
+        .field("door", &LockControl::door)
+        .field("lockBody", &LockControl::lockBody)
+        .operation("OpenLock", &LockControl::OpenLock);
+    r.add<CurFloorScript>("CurFloorScript").field("floorNumber", &CurFloorScript::floorNumber);
+    r.add<BreakGlassScript>("BreakGlassScript")
+        .field("intactGlass", &BreakGlassScript::intactGlass)
+        .field("brokenGlass", &BreakGlassScript::brokenGlass)
+        .field("breakSource", &BreakGlassScript::breakSource)
+        .field("breakClip", &BreakGlassScript::breakClip)
+        .field("isBroken", &BreakGlassScript::isBroken);
+}
+
+}  // namespace hm
