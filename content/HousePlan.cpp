@@ -14,6 +14,7 @@ using namespace toml_read;
 namespace {
 
 constexpr float kSame = 1e-3f;  // coordinates closer than a millimetre are the same point
+constexpr float kStairClearance = 0.6f;  // free floor wanted before and after a flight, metres
 
 std::string format(Vec2 p) {
     char buf[64];
@@ -609,6 +610,21 @@ private:
         ok_ = false;
     }
 
+    // The floor in front of an end of a flight (its corners and middle, kStairClearance out) is
+    // inside the storey's rooms and no closer than half a wall to any room edge.
+    bool clearOfWalls(const StoreyPlan& storey, Vec2 end, Vec2 outward, Vec2 across, float width) const {
+        for (float side : {-0.5f, 0.0f, 0.5f}) {
+            Vec2 p = end + outward * kStairClearance + across * (side * width);
+            if (!onFloor(storey, p, storey.openings)) return false;
+            for (auto& room : storey.rooms)
+                for (size_t i = 0; i < room.outline.size(); ++i)
+                    if (distanceToSegment(p, room.outline[i], room.outline[(i + 1) % room.outline.size()]) <
+                        room.wallThickness * 0.5f)
+                        return false;
+        }
+        return true;
+    }
+
     static bool onFloor(const StoreyPlan& storey, Vec2 p, const std::vector<RectPlan>& holes) {
         for (auto& h : holes)
             if (insideRect(h, p)) return false;
@@ -666,14 +682,20 @@ private:
             Vec2 c0 = f.foot - across * (f.width * 0.5f);
             Vec2 c1 = f.foot + across * (f.width * 0.5f) + f.direction * length;
             RectPlan rect{glm::min(c0, c1), glm::max(c0, c1), f.line};
+            // Room to step on and off: a stair against a wall can be climbed by nobody.
+            const std::string clear = std::to_string(kStairClearance).substr(0, 3);
             if (!onFloor(*lower, f.foot - f.direction * 0.05f, lower->openings))
                 error(f.line, "stairs start at " + format(f.foot) + ", outside storey " + std::to_string(f.from) +
                                   "'s rooms");
-            std::vector<RectPlan> upperHoles = upper->openings;
-            Vec2 landing = f.foot + f.direction * (length + 0.05f);
-            if (!onFloor(*upper, landing, upperHoles))
-                error(f.line, "stairs land at " + format(f.foot + f.direction * length) + ", outside storey " +
-                                  std::to_string(f.to) + "'s floor");
+            else if (!clearOfWalls(*lower, f.foot, -f.direction, across, f.width))
+                error(f.line, "stairs need " + clear + " m of free floor before their first step at " +
+                                  format(f.foot));
+            Vec2 top = f.foot + f.direction * length;
+            if (!onFloor(*upper, top + f.direction * 0.05f, upper->openings))
+                error(f.line, "stairs land at " + format(top) + ", outside storey " + std::to_string(f.to) +
+                                  "'s floor");
+            else if (!clearOfWalls(*upper, top, f.direction, across, f.width))
+                error(f.line, "stairs need " + clear + " m of free floor beyond their top at " + format(top));
             geometry.flights.push_back(std::move(g));
             wells.push_back({&f, rect, lower->floor, upper->floor, length});
         }

@@ -128,6 +128,11 @@ const BrokenCase kCases[] = {
      "[[house.storey]]\nfloor = 3\nheight = 2.7\nrooms = [{ rect = [0, 0, 4, 4] }]\n"
      "[[house.stairs]]\nfrom = 1\nto = 2\nfoot = [1, 2]\ndirection = \"+x\"\n",
      "scenes/Test.toml", 10, "outside storey 2's floor"},
+    {"StairsStartingAgainstAWall", {},
+     "[house]\n[[house.storey]]\nfloor = 0\nheight = 2.7\nrooms = [{ rect = [0, 0, 12, 4] }]\n"
+     "[[house.storey]]\nfloor = 3\nheight = 2.7\nrooms = [{ rect = [0, 0, 12, 4] }]\n"
+     "[[house.stairs]]\nfrom = 1\nto = 2\nfoot = [0.4, 2]\ndirection = \"+x\"\n",
+     "scenes/Test.toml", 10, "stairs need 0.6 m of free floor before their first step at (0.4, 2)"},
     {"StairsToAMissingStorey", {},
      "[house]\n[[house.storey]]\nfloor = 0\nheight = 2.7\nrooms = [{ rect = [0, 0, 6, 4] }]\n"
      "[[house.stairs]]\nfrom = 1\nto = 2\nfoot = [1, 2]\ndirection = \"+x\"\n",

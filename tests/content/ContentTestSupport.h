@@ -15,6 +15,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Scene.h"
+#include "platform/anim/AnimationTypes.h"
 #include "platform/physics/PhysicsTypes.h"
 
 namespace hm::content_test {
@@ -58,7 +59,9 @@ struct Lever : Component {
 inline void registerTestTypes() {
     registerEngineTypes();
     Registry& r = Registry::global();
-    registerPhysicsTypes(r);  // safe twice, once the engine's list calls it too
+    // Safe twice, once the engine's list calls these too.
+    registerPhysicsTypes(r);
+    registerAnimationTypes(r);
     r.add<Probe>("ContentProbe")
         .field("running", &Probe::running)
         .field("count", &Probe::count)

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "content/StaticGeometry.h"
+#include "platform/core/Engine.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/physics/CapsuleMover.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/MeshView.h"
+#include "tests/content/ContentTestSupport.h"
+
+namespace hm::content_test {
+namespace {
+
+// Two storeys: a hall and a kitchen with a doorway between them and a window in the hall, a
+// landing above, a back door out of the kitchen, and a flight of stairs along +X from the hall up
+// to the landing.
+constexpr const char* kTwoStoreys = R"(
+[house]
+floor_zone = { tag = "FloorZone", storey_field = "ContentMarker.floorNumber" }
+
+[[house.storey]]
+floor = 0
+height = 2.7
+rooms = [
+  { name = "Hall", rect = [0, 0, 6, 4] },
+  { name = "Kitchen", rect = [6, 0, 10, 4] },
+]
+doors = [[6, 2], [10, 3]]
+windows = [{ at = [3, 0], width = 1.2 }]
+
+[[house.storey]]
+floor = 3
+height = 2.7
+rooms = [{ name = "Landing", rect = [0, 0, 10, 4] }]
+
+[[house.stairs]]
+from = 1
+to = 2
+foot = [1.2, 3]
+direction = "+x"
+width = 1.0
+)";
+
+// The flight: 3 m in risers near 0.18 m gives 17, so 16 step blocks of 0.28 m from x = 1.2.
+constexpr int kRisers = 17;
+constexpr float kRiser = 3.0f / kRisers;
+
+using House = ContentFolder;
+
+TEST_F(House, IsMadeOfMergedViewsCollidersStairsAndFloorZones) {
+    Scene scene("Test", 0);
+    ASSERT_TRUE(build(scene, "Test", kTwoStoreys)) << diagnostics.joined();
+    Object* house = scene.find("House");
+    ASSERT_NE(house, nullptr);
+    ASSERT_NE(componentOf<StaticGeometry>(house), nullptr);
+    EXPECT_GT(componentOf<StaticGeometry>(house)->triangleCount(), 100u);
+
+    const std::pair<const char*, const char*> views[] = {
+        {"Storey1/Walls", "wallpaper"}, {"Storey1/Skirting", "wood"}, {"Storey1/Floor", "wood_floor"},
+        {"Storey1/Ceiling", "plaster"}, {"Storey2/Walls", "wallpaper"}, {"Stairs1", "wood"}};
+    for (auto [path, material] : views) {
+        auto* view = componentOf<MeshView>(house->findPath(path));
+        ASSERT_NE(view, nullptr) << path;
+        EXPECT_EQ(view->material, material) << path;
+        EXPECT_TRUE(view->isStatic);
+        ASSERT_NE(view->mesh(), nullptr);
+        EXPECT_FALSE(view->mesh()->indices.empty());
+    }
+
+    // One box per step, each a riser higher than the last, the last a riser below the landing.
+    Object* stairs = house->findChild("Stairs1");
+    std::vector<float> tops;
+    for (size_t i = 0; i < stairs->childCount(); ++i) {
+        Object* step = stairs->child(i);
+        if (step->name() != "Step") continue;
+        auto* box = componentOf<BoxCollider>(step);
+        ASSERT_NE(box, nullptr);
+        tops.push_back(step->localPosition().y + box->size.y * 0.5f);
+        EXPECT_NEAR(box->size.x, 0.28f, 1e-5);
+        EXPECT_NEAR(box->size.z, 1.0f, 1e-5);
+    }
+    ASSERT_EQ(tops.size(), size_t(kRisers - 1));
+    for (size_t i = 0; i < tops.size(); ++i) EXPECT_NEAR(tops[i], kRiser * float(i + 1), 1e-4);
+
+    for (int n : {1, 2}) {
+        Object* zone = house->findChild("FloorZone" + std::to_string(n));
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->tag(), "FloorZone");
+        auto* box = componentOf<BoxCollider>(zone);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isTrigger);
+        auto* marker = componentOf<Marker>(zone);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->floorNumber, n);
+        // Covers the storey from its floor to its ceiling and no more.
+        float floor = n == 1 ? 0.0f : 3.0f;
+        EXPECT_LE(zone->position().y - box->size.y * 0.5f, floor);
+        EXPECT_NEAR(zone->position().y + box->size.y * 0.5f, floor + 2.7f, 1e-4);
+        EXPECT_NEAR(box->size.x, 10, 1e-4);
+        EXPECT_NEAR(box->size.z, 4, 1e-4);
+    }
+}
+
+// A walker for the mover test: walks along +X under gravity, notes the triggers it enters.
+struct Walker : Component {
+    float speed = 1.5f;
+    float fall = 0;
+    std::vector<std::string> entered;
+    void onPhysicsStep() override {
+        auto* mover = object().getComponent<CapsuleMover>();
+        float dt = engine().clock().fixedDeltaTime();
+        fall = mover->isGrounded() ? -1.0f : fall - 9.81f * dt;
+        mover->move(Vec3(speed * dt, fall * dt, 0));
+    }
+    void onTriggerEnter(Collider& other) override { entered.push_back(other.object().name()); }
+};
+
+class LoadedHouse : public House {
+protected:
+    void SetUp() override {
+        House::SetUp();
+        write("scenes/Test.toml", kTwoStoreys);
+        builder = std::make_unique<SceneBuilder>(root());
+        engine = std::make_unique<Engine>();
+        physics = std::make_unique<PhysicsWorld>(*engine);
+        engine->setBuildList({"Test"});
+        engine->setSceneFactory(builder->factory());
+        std::string error;
+        ASSERT_TRUE(engine->loadSceneNow("Test", &error)) << error;
+        engine->runFrame(1.0 / 50);
+    }
+    void TearDown() override {
+        physics.reset();
+        engine.reset();
+        House::TearDown();
+    }
+    std::unique_ptr<SceneBuilder> builder;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<PhysicsWorld> physics;
+};
+
+struct RayCase {
+    const char* what;
+    Vec3 origin, direction;
+    float distance;       // < 0: nothing within 6 m
+    const char* hitName;  // the collider object's name
+};
+
+TEST_F(LoadedHouse, RaysFindWallsOpeningsFloorsCeilingsAndSteps) {
+    const RayCase cases[] = {
+        {"hall's south wall", {1.5f, 1.2f, 1.5f}, {0, 0, -1}, 1.425f, "Wall"},
+        {"through the window", {3, 1.2f, 1.5f}, {0, 0, -1}, -1, ""},
+        {"window sill", {3, 0.5f, 1.5f}, {0, 0, -1}, 1.425f, "Wall"},
+        {"window lintel", {3, 2.3f, 1.5f}, {0, 0, -1}, 1.425f, "Wall"},
+        {"wall beside the doorway", {4, 1.2f, 1}, {1, 0, 0}, 1.925f, "Wall"},
+        {"through the doorway to the kitchen's far wall", {4, 1.2f, 2}, {1, 0, 0}, 5.925f, "Wall"},
+        {"doorway lintel", {4, 2.4f, 2}, {1, 0, 0}, 1.925f, "Wall"},
+        {"kitchen ceiling", {8, 1, 2}, {0, 1, 0}, 1.7f, "Ceiling"},
+        {"kitchen floor", {8, 1, 2}, {0, -1, 0}, 1.0f, "Floor"},
+        {"threshold of the back door, outside the kitchen", {10.05f, 1, 3}, {0, -1, 0}, 1.0f, "Threshold"},
+        {"landing floor", {8, 4, 2}, {0, -1, 0}, 1.0f, "Floor"},
+        {"down the stairwell to the ninth step", {1.2f + 0.28f * 8.5f, 4, 3}, {0, -1, 0}, 4 - 9 * kRiser, "Step"},
+        {"hall ceiling beside the stairwell", {3, 1, 2}, {0, 1, 0}, 1.7f, "Ceiling"},
+        {"railing along the stairwell", {3, 3.5f, 2}, {0, 0, 1}, 0.45f, "Railing"},
+    };
+    for (auto& c : cases) {
+        auto hit = physics->raycast(c.origin, c.direction, 6.0f);
+        if (c.distance < 0) {
+            EXPECT_FALSE(hit.has_value()) << c.what << " hit " << hit->object->name();
+            continue;
+        }
+        ASSERT_TRUE(hit.has_value()) << c.what;
+        EXPECT_NEAR(hit->distance, c.distance, 0.01f) << c.what;
+        EXPECT_EQ(hit->object->name(), c.hitName) << c.what;
+    }
+}
+
+TEST_F(LoadedHouse, AMoverWalksUpTheStairsIntoTheNextFloorZone) {
+    Object* body = engine->scene()->createObject("Walker");
+    body->setPosition({0.7f, 0.95f, 3});
+    body->addComponent<CapsuleMover>();
+    auto* walker = body->addComponent<Walker>();
+    for (int frame = 0; frame < 50 * 5 && body->position().x < 7; ++frame) engine->runFrame(1.0 / 50);
+    EXPECT_GT(body->position().x, 6.5f);
+    // Standing on the landing: the capsule's centre half its height above the upper floor.
+    EXPECT_NEAR(body->position().y, 3 + 0.9f, 0.1f);
+    EXPECT_NE(std::find(walker->entered.begin(), walker->entered.end(), "FloorZone1"), walker->entered.end());
+    EXPECT_NE(std::find(walker->entered.begin(), walker->entered.end(), "FloorZone2"), walker->entered.end());
+}
+
+TEST_F(LoadedHouse, TheNavigationMeshFromItsGeometryLeadsUpstairsByTheStairs) {
+    auto* geometry = componentOf<StaticGeometry>(engine->scene()->find("House"));
+    ASSERT_NE(geometry, nullptr);
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.build(geometry->vertices, geometry->indices)) << mesh.error();
+    std::vector<Vec3> corners;
+    // From the kitchen to the far end of the landing above it.
+    ASSERT_TRUE(mesh.findPath({8.5f, 0, 1}, {8.5f, 3, 1}, corners));
+    ASSERT_GE(corners.size(), 3u);
+    EXPECT_NEAR(glm::distance(corners.back(), Vec3(8.5f, 3, 1)), 0, 0.2f);
+    // It goes through the doorway and back to the foot of the flight at x = 1.2.
+    float lowestX = 1e9f;
+    for (auto& c : corners) lowestX = std::min(lowestX, c.x);
+    EXPECT_LT(lowestX, 2.0f);
+}
+
+}  // namespace
+}  // namespace hm::content_test
