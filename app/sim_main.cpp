@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/ScenarioRunner.h"
+#include "player/ScenarioPlayer.h"
 
 namespace {
 
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
         }
         return services;
     };
+    game.goTo = hm::goTo;
+    game.aim = hm::aim;
     hm::ScenarioRunner runner(options, game);
     int passed = 0, failed = 0;
     bool error = false;
