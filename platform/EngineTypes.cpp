@@ -1,9 +1,11 @@
 #include "platform/EngineTypes.h"
 
 #include "content/ContentTypes.h"
+#include "platform/anim/AnimationTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
 #include "platform/nav/NavAgent.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/WidgetTypes.h"
@@ -20,6 +22,8 @@ void registerEngineTypes() {
     registerShortcutTypes(r);
     registerContentTypes(r);
     registerNavigationTypes(r);
+    registerPhysicsTypes(r);
+    registerAnimationTypes(r);
 }
 
 }  // namespace hm

@@ -1,0 +1,748 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/physics/BulletBridge.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+
+namespace hm {
+
+namespace {
+
+PhysicsWorld* g_world = nullptr;
+
+// Rays longer than this are cut: Bullet's broadphase dislikes infinite segments.
+constexpr float kLongestQuery = 10000.0f;
+
+// Bullet only needs the pairs a free body is part of; triggers and movers have passes of their own.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (isTriggerObject(a) || isTriggerObject(b)) return false;
+        if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+        return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+               (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
+    }
+};
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, const QueryFilter& f)
+        : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.accepts(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    QueryFilter filter;
+    int child = -1;
+};
+
+// Exact overlap between a trigger and one object (one child of it, for a compound).
+struct TouchCallback : btCollisionWorld::ContactResultCallback {
+    TouchCallback(const btCollisionObject* o, int c) : other(o), child(c) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() >= 0) return 0;
+        int index = w1->getCollisionObject() == other ? index1 : index0;
+        if (child < 0 || index == child) touching = true;
+        return 0;
+    }
+    const btCollisionObject* other;
+    int child;
+    bool touching = false;
+};
+
+struct CollectCallback : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+        out->push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+};
+
+struct WakeCallback : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (auto* rb = btRigidBody::upcast(co))
+            if (!rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate();
+        return true;
+    }
+};
+
+btTransform colliderPose(const Collider& c) {
+    const Object& o = c.object();
+    return toBullet(o.transformPoint(c.center), o.rotation());
+}
+
+}  // namespace
+
+struct PhysicsParts {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    PairFilter filter;
+    std::vector<btCollisionObject*> candidates;  // reused by the trigger pass
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), parts_(std::make_unique<PhysicsParts>()) {
+    if (g_world) logLine("A second physics world replaces the first for new colliders.");
+    g_world = this;
+    masks_.fill(0xFFFF);
+    auto& w = parts_->world;
+    w.setGravity(toBullet(gravity_));
+    // Static colliders are updated by us when they move, not every step by Bullet.
+    w.setForceUpdateAllAabbs(false);
+    w.getPairCache()->setOverlapFilterCallback(&parts_->filter);
+    engine.addSubsystem(this);
+    // Colliders already live in the scene join now.
+    if (Scene* s = engine.scene()) {
+        for (RigidBody* b : s->findComponents<RigidBody>())
+            if (b->isActiveAndEnabled()) addBody(*b);
+        for (Collider* c : s->findComponents<Collider>())
+            if (c->isActiveAndEnabled()) addCollider(*c);
+    }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    if (Engine::exists() && &Engine::current() == &engine_) engine_.removeSubsystem(this);
+    if (g_world == this) g_world = nullptr;
+    for (Collider* c : known_) c->world_ = nullptr, c->entry_ = nullptr;
+    for (RigidBody* b : knownBodies_) b->world_ = nullptr, b->entry_ = nullptr;
+    auto& w = parts_->world;
+    for (auto& e : colliders_)
+        if (e->standalone) w.removeCollisionObject(e->standalone.get());
+    for (auto& b : bodies_)
+        if (b->inWorld) w.removeRigidBody(b->rigid.get());
+    bodies_.clear();
+    colliders_.clear();
+    parts_.reset();
+}
+
+PhysicsWorld* PhysicsWorld::of(Engine& engine) {
+    return g_world && &g_world->engine_ == &engine ? g_world : nullptr;
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::bullet() {
+    return parts_->world;
+}
+
+void PhysicsWorld::setGravity(const Vec3& g) {
+    gravity_ = g;
+    parts_->world.setGravity(toBullet(g));
+    for (auto& b : bodies_) {
+        b->gravity = !b->body->useGravity;  // makes the next settings pass re-apply it
+        if (b->rigid) applySettings(*b);
+    }
+}
+
+bool PhysicsWorld::layersCollide(int a, int b) const {
+    return (masks_[size_t(clampLayer(a))] >> clampLayer(b)) & 1u;
+}
+
+void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {
+    a = clampLayer(a), b = clampLayer(b);
+    if (layersCollide(a, b) == collide) return;
+    auto set = [&](int row, int column) {
+        uint16_t bit = uint16_t(1u << column);
+        masks_[size_t(row)] =
+            collide ? uint16_t(masks_[size_t(row)] | bit) : uint16_t(masks_[size_t(row)] & ~bit);
+    };
+    set(a, b);
+    set(b, a);
+    refilterAll();
+}
+
+uint32_t PhysicsWorld::collisionMask(int layer) const {
+    return masks_[size_t(clampLayer(layer))];
+}
+
+int PhysicsWorld::filterMask(int layer) const {
+    return int(masks_[size_t(clampLayer(layer))]);
+}
+
+size_t PhysicsWorld::triggerContactCount() const {
+    return size_t(std::count_if(pairs_.begin(), pairs_.end(), [](auto& p) { return p.second.inside; }));
+}
+
+// Registration.
+
+void PhysicsWorld::addCollider(Collider& c) {
+    if (c.world_ && c.world_ != this) c.world_->forgetCollider(c);
+    if (c.entry_) return;
+    auto e = std::make_unique<ColliderEntry>();
+    e->collider = &c;
+    e->index = colliders_.size();
+    c.entry_ = e.get();
+    c.world_ = this;
+    if (std::find(known_.begin(), known_.end(), &c) == known_.end()) known_.push_back(&c);
+    colliders_.push_back(std::move(e));
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::removeCollider(Collider& c, bool sendLeaves) {
+    ColliderEntry* e = c.entry_;
+    if (!e) return;
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (it->first.a == &c || it->first.b == &c) {
+            if (it->second.inside && sendLeaves && !unloading_)
+                pendingLeaves_.push_back(
+                    {const_cast<Collider*>(it->first.a), const_cast<Collider*>(it->first.b), false});
+            it = pairs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (e->body) removeFromBody(*e);
+    dropBullet(*e);
+    size_t i = e->index;
+    if (i + 1 != colliders_.size()) {
+        colliders_[i] = std::move(colliders_.back());
+        colliders_[i]->index = i;
+    }
+    colliders_.pop_back();
+    c.entry_ = nullptr;
+}
+
+void PhysicsWorld::forgetCollider(Collider& c) {
+    removeCollider(c, false);
+    pendingLeaves_.erase(std::remove_if(pendingLeaves_.begin(), pendingLeaves_.end(),
+                                        [&](const TriggerEvent& ev) { return ev.a == &c || ev.b == &c; }),
+                         pendingLeaves_.end());
+    known_.erase(std::remove(known_.begin(), known_.end(), &c), known_.end());
+    c.world_ = nullptr;
+}
+
+void PhysicsWorld::addBody(RigidBody& b) {
+    if (b.world_ && b.world_ != this) b.world_->forgetBody(b);
+    if (b.entry_) return;
+    auto e = std::make_unique<BodyEntry>();
+    e->body = &b;
+    e->index = bodies_.size();
+    b.entry_ = e.get();
+    b.world_ = this;
+    if (std::find(knownBodies_.begin(), knownBodies_.end(), &b) == knownBodies_.end())
+        knownBodies_.push_back(&b);
+    bodies_.push_back(std::move(e));
+    structureDirty_ = true;
+    newBodies_ = true;
+}
+
+void PhysicsWorld::removeBody(RigidBody& b) {
+    BodyEntry* e = b.entry_;
+    if (!e) return;
+    if (e->inWorld) parts_->world.removeRigidBody(e->rigid.get());
+    // Its colliders look for a new home at the next flush.
+    for (ColliderEntry* m : e->members) {
+        m->body = nullptr;
+        m->resolved = false;
+        ++m->generation;
+    }
+    for (auto& c : colliders_)
+        if (c->follows == &b) {
+            dropBullet(*c);
+            ++c->generation;
+        }
+    if (!e->members.empty()) structureDirty_ = true;
+    size_t i = e->index;
+    if (i + 1 != bodies_.size()) {
+        bodies_[i] = std::move(bodies_.back());
+        bodies_[i]->index = i;
+    }
+    bodies_.pop_back();
+    b.entry_ = nullptr;
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::forgetBody(RigidBody& b) {
+    removeBody(b);
+    knownBodies_.erase(std::remove(knownBodies_.begin(), knownBodies_.end(), &b), knownBodies_.end());
+    b.world_ = nullptr;
+}
+
+// Structure: which collider lives where.
+
+void PhysicsWorld::flushStructure() {
+    if (!structureDirty_) return;
+    structureDirty_ = false;
+    auto nearestBody = [](const Collider& c) -> BodyEntry* {
+        for (const Object* o = &c.object(); o; o = o->parent())
+            if (auto* rb = o->getComponent<RigidBody>())
+                if (rb->entry_) return rb->entry_;
+        return nullptr;
+    };
+    if (newBodies_) {
+        // A body that joined after the colliders below it takes them over.
+        newBodies_ = false;
+        for (auto& e : colliders_) {
+            if (!e->resolved) continue;
+            BodyEntry* b = nearestBody(*e->collider);
+            BodyEntry* home = e->body;
+            if (!home && e->follows) home = e->follows->entry_;
+            if (b != home) {
+                if (e->body) removeFromBody(*e);
+                dropBullet(*e);
+                ++e->generation;
+            }
+        }
+    }
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        ColliderEntry& e = *colliders_[i];
+        if (e.resolved) continue;
+        BodyEntry* b = nearestBody(*e.collider);
+        Collider& c = *e.collider;
+        e.shape = ShapeHolder{};
+        c.buildShape(e.shape, c.object().lossyScale());
+        e.trigger = c.isTrigger;
+        ++e.generation;
+        e.follows = b ? b->body : nullptr;
+        if (b && !e.trigger && c.joinsBody()) {
+            e.body = b;
+            b->members.push_back(&e);
+            b->shapeDirty = true;
+        } else {
+            makeStandalone(e);
+        }
+        e.resolved = true;
+    }
+    for (auto& b : bodies_)
+        if (b->shapeDirty) rebuildBody(*b);
+}
+
+void PhysicsWorld::makeStandalone(ColliderEntry& e) {
+    Collider& c = *e.collider;
+    auto co = std::make_unique<btCollisionObject>();
+    co->setCollisionShape(e.shape.shape.get());
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (e.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    co->setCollisionFlags(flags);
+    co->setUserPointer(&e);
+    co->setUserIndex(int(BulletOwner::Collider));
+    co->setWorldTransform(colliderPose(c));
+    e.layer = clampLayer(c.object().layer());
+    // Triggers take part in no Bullet pair or query: our trigger pass finds their overlaps.
+    parts_->world.addCollisionObject(co.get(), 1 << e.layer, e.trigger ? 0 : filterMask(e.layer));
+    co->forceActivationState(ISLAND_SLEEPING);
+    e.pose = c.object().poseVersion();
+    e.standalone = std::move(co);
+    if (!e.trigger) wakeAround(*e.standalone);
+}
+
+void PhysicsWorld::dropBullet(ColliderEntry& e) {
+    if (e.standalone) {
+        parts_->world.removeCollisionObject(e.standalone.get());
+        e.standalone.reset();
+    }
+    e.follows = nullptr;
+    e.resolved = false;
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::removeFromBody(ColliderEntry& e) {
+    BodyEntry* b = e.body;
+    e.body = nullptr;
+    if (!b) return;
+    auto it = std::find(b->members.begin(), b->members.end(), &e);
+    if (it != b->members.end()) {
+        // The compound must not keep a shape that is about to go.
+        if (b->compound) b->compound->removeChildShape(e.shape.shape.get());
+        b->members.erase(it);
+    }
+    b->shapeDirty = true;
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::rebuildBody(BodyEntry& b) {
+    RigidBody& rb = *b.body;
+    Object& o = rb.object();
+    Vec3 pos = o.position();
+    Quat rot = o.rotation();
+    Quat inverse = glm::inverse(rot);
+    auto compound = std::make_unique<btCompoundShape>(true, int(b.members.size()));
+    for (ColliderEntry* m : b.members) {
+        const Object& mo = m->collider->object();
+        Vec3 p = inverse * (mo.transformPoint(m->collider->center) - pos);
+        Quat r = inverse * mo.rotation();
+        compound->addChildShape(toBullet(p, r), m->shape.shape.get());
+    }
+    btTransform pose = toBullet(pos, rot);
+    if (!b.rigid) {
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, compound.get());
+        b.rigid = std::make_unique<btRigidBody>(info);
+        b.rigid->setUserPointer(&b);
+        b.rigid->setUserIndex(int(BulletOwner::Body));
+        b.rigid->setFlags(b.rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    } else {
+        if (b.inWorld) parts_->world.removeRigidBody(b.rigid.get());
+        b.inWorld = false;
+        b.rigid->setCollisionShape(compound.get());
+    }
+    b.compound = std::move(compound);
+    b.rigid->setWorldTransform(pose);
+    b.rigid->setInterpolationWorldTransform(pose);
+    b.layer = clampLayer(o.layer());
+    parts_->world.addRigidBody(b.rigid.get(), 1 << b.layer, filterMask(b.layer));
+    b.inWorld = true;
+    b.mass = -1;  // mass, inertia and the kinematic flag are worked out again
+    applySettings(b);
+    b.pose = o.poseVersion();
+    b.shapeDirty = false;
+}
+
+void PhysicsWorld::applySettings(BodyEntry& b) {
+    RigidBody& rb = *b.body;
+    btRigidBody& r = *b.rigid;
+    float mass = std::max(rb.mass, 0.001f);
+    bool kinematic = rb.isKinematic;
+    int layer = clampLayer(rb.object().layer());
+    if (kinematic != b.kinematic || mass != b.mass || layer != b.layer) {
+        bool wasKinematic = b.kinematic;
+        if (b.inWorld) parts_->world.removeRigidBody(&r);
+        int flags = r.getCollisionFlags() &
+                    ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+        if (kinematic) {
+            r.setMassProps(0, btVector3(0, 0, 0));
+            r.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+            r.setLinearVelocity(btVector3(0, 0, 0));
+            r.setAngularVelocity(btVector3(0, 0, 0));
+        } else {
+            btVector3 inertia(0, 0, 0);
+            // One centred child: its own inertia is exact; otherwise the compound's box estimate.
+            if (b.compound->getNumChildShapes() == 1 &&
+                b.compound->getChildTransform(0) == btTransform::getIdentity())
+                b.compound->getChildShape(0)->calculateLocalInertia(mass, inertia);
+            else if (b.compound->getNumChildShapes() > 0)
+                b.compound->calculateLocalInertia(mass, inertia);
+            r.setCollisionFlags(flags);
+            r.setMassProps(mass, inertia);
+            r.updateInertiaTensor();
+            if (wasKinematic) {
+                r.setLinearVelocity(btVector3(0, 0, 0));
+                r.setAngularVelocity(btVector3(0, 0, 0));
+            }
+        }
+        r.setInterpolationWorldTransform(r.getWorldTransform());
+        parts_->world.addRigidBody(&r, 1 << layer, filterMask(layer));
+        b.inWorld = true;
+        if (kinematic)
+            r.forceActivationState(DISABLE_DEACTIVATION);
+        else
+            r.forceActivationState(ACTIVE_TAG), r.setDeactivationTime(0);
+        b.kinematic = kinematic;
+        b.mass = mass;
+        b.layer = layer;
+        b.gravity = !rb.useGravity;  // gravity is set again below
+    }
+    if (b.gravity != rb.useGravity) {
+        b.gravity = rb.useGravity;
+        r.setGravity(rb.useGravity ? toBullet(gravity_) : btVector3(0, 0, 0));
+        if (rb.useGravity && !kinematic) r.activate(true);
+    }
+    if (b.drag != rb.drag || b.angularDrag != rb.angularDrag) {
+        b.drag = rb.drag, b.angularDrag = rb.angularDrag;
+        // Bullet scales speed by (1 - d)^dt each step; this d makes that exp(-drag * dt).
+        r.setDamping(1 - std::exp(-std::max(0.0f, rb.drag)), 1 - std::exp(-std::max(0.0f, rb.angularDrag)));
+    }
+    if (b.freezeRotation != rb.freezeRotation) {
+        b.freezeRotation = rb.freezeRotation;
+        r.setAngularFactor(rb.freezeRotation ? 0 : 1);
+        if (rb.freezeRotation) r.setAngularVelocity(btVector3(0, 0, 0));
+    }
+}
+
+// Poses.
+
+void PhysicsWorld::syncColliderPoses() {
+    auto& w = parts_->world;
+    for (auto& ep : colliders_) {
+        ColliderEntry& e = *ep;
+        if (!e.standalone) continue;
+        const Object& o = e.collider->object();
+        int layer = clampLayer(o.layer());
+        if (layer != e.layer) {
+            w.removeCollisionObject(e.standalone.get());
+            e.layer = layer;
+            w.addCollisionObject(e.standalone.get(), 1 << layer, e.trigger ? 0 : filterMask(layer));
+            e.standalone->forceActivationState(ISLAND_SLEEPING);
+        }
+        uint64_t v = o.poseVersion();
+        if (v == e.pose) continue;
+        e.pose = v;
+        e.standalone->setWorldTransform(colliderPose(*e.collider));
+        w.updateSingleAabb(e.standalone.get());
+        if (!e.trigger) wakeAround(*e.standalone);
+    }
+}
+
+void PhysicsWorld::colliderMoved(Collider& c) {
+    ColliderEntry* e = c.entry_;
+    if (!e || !e->standalone) return;
+    e->pose = c.object().poseVersion();
+    e->standalone->setWorldTransform(colliderPose(c));
+    parts_->world.updateSingleAabb(e->standalone.get());
+    if (!e->trigger) wakeAround(*e->standalone);
+}
+
+const btCollisionObject* PhysicsWorld::bulletObjectOf(const Collider& c) const {
+    return c.entry_ ? c.entry_->standalone.get() : nullptr;
+}
+
+void PhysicsWorld::syncBodyPoses() {
+    for (auto& bp : bodies_) {
+        BodyEntry& b = *bp;
+        if (!b.rigid) continue;
+        applySettings(b);
+        const Object& o = b.body->object();
+        uint64_t v = o.poseVersion();
+        if (v == b.pose) continue;
+        b.pose = v;
+        // Moved by game code (or following its parent): the body jumps there.
+        btTransform t = toBullet(o.position(), o.rotation());
+        b.rigid->setWorldTransform(t);
+        if (!b.kinematic) {
+            b.rigid->setInterpolationWorldTransform(t);
+            b.rigid->activate(true);
+        }
+        parts_->world.updateSingleAabb(b.rigid.get());
+    }
+}
+
+void PhysicsWorld::writeBackBodies() {
+    for (auto& bp : bodies_) {
+        BodyEntry& b = *bp;
+        if (!b.rigid || b.kinematic || !b.rigid->isActive()) continue;
+        Object& o = b.body->object();
+        const btTransform& t = b.rigid->getWorldTransform();
+        o.setPosition(fromBullet(t.getOrigin()));
+        o.setRotation(fromBullet(t.getRotation()));
+        b.pose = o.poseVersion();
+    }
+}
+
+void PhysicsWorld::wakeAround(const btCollisionObject& object) {
+    const btBroadphaseProxy* h = object.getBroadphaseHandle();
+    if (!h) return;
+    WakeCallback wake;
+    parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, wake);
+}
+
+void PhysicsWorld::refilterAll() {
+    auto& w = parts_->world;
+    for (auto& e : colliders_) {
+        if (!e->standalone || e->trigger) continue;
+        w.removeCollisionObject(e->standalone.get());
+        w.addCollisionObject(e->standalone.get(), 1 << e->layer, filterMask(e->layer));
+        e->standalone->forceActivationState(ISLAND_SLEEPING);
+    }
+    for (auto& b : bodies_)
+        if (b->rigid) b->layer = -1;  // re-added with the new mask at the next settings pass
+}
+
+void PhysicsWorld::markSynced() {
+    syncedFrame_ = engine_.clock().frameCount();
+    syncedSteps_ = stepsDone_;
+}
+
+void PhysicsWorld::syncTransforms() {
+    flushStructure();
+    syncColliderPoses();
+    syncBodyPoses();
+    markSynced();
+}
+
+void PhysicsWorld::syncIfStale() {
+    flushStructure();
+    if (syncedFrame_ == engine_.clock().frameCount() && syncedSteps_ == stepsDone_) return;
+    syncTransforms();
+}
+
+// Stepping.
+
+void PhysicsWorld::physicsStep(float dt) {
+    syncTransforms();
+    parts_->world.stepSimulation(dt, 0);
+    writeBackBodies();
+    syncColliderPoses();  // triggers and static colliders riding on bodies
+    runTriggers();
+}
+
+void PhysicsWorld::runTriggers() {
+    ++triggerPass_;
+    std::vector<TriggerEvent> events = std::move(pendingLeaves_);
+    pendingLeaves_.clear();
+    auto& candidates = parts_->candidates;
+    CollectCallback collect;
+    collect.out = &candidates;
+
+    auto consider = [&](ColliderEntry& t, ColliderEntry& o, const btCollisionObject* other, int child) {
+        Collider* a = t.collider;
+        Collider* b = o.collider;
+        PairState& s = pairs_[PairKey{a, b}];
+        s.stamp = triggerPass_;
+        uint64_t poseA = a->object().poseVersion(), poseB = b->object().poseVersion();
+        if (s.poseA != poseA || s.poseB != poseB || s.genA != t.generation || s.genB != o.generation) {
+            s.poseA = poseA, s.poseB = poseB, s.genA = t.generation, s.genB = o.generation;
+            // A trigger never meets its own object's family.
+            bool family =
+                a->object().isDescendantOf(&b->object()) || b->object().isDescendantOf(&a->object());
+            s.touching = false;
+            if (!family) {
+                TouchCallback cb(other, child);
+                parts_->world.contactPairTest(t.standalone.get(), const_cast<btCollisionObject*>(other), cb);
+                s.touching = cb.touching;
+            }
+        }
+        bool touching = s.touching && layersCollide(t.layer, o.body ? o.body->layer : o.layer);
+        if (touching != s.inside) {
+            s.inside = touching;
+            events.push_back({a, b, touching});
+        }
+    };
+
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        ColliderEntry& t = *colliders_[i];
+        if (!t.trigger || !t.standalone) continue;
+        const btBroadphaseProxy* h = t.standalone->getBroadphaseHandle();
+        candidates.clear();
+        parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, collect);
+        for (btCollisionObject* co : candidates) {
+            if (co == t.standalone.get()) continue;
+            switch (BulletOwner(co->getUserIndex())) {
+                case BulletOwner::Collider: {
+                    auto* o = static_cast<ColliderEntry*>(co->getUserPointer());
+                    // Two triggers: handled once, from the first of the pair.
+                    if (o->trigger && o->collider < t.collider) continue;
+                    consider(t, *o, co, -1);
+                    break;
+                }
+                case BulletOwner::Body: {
+                    auto* b = static_cast<BodyEntry*>(co->getUserPointer());
+                    for (size_t m = 0; m < b->members.size(); ++m) consider(t, *b->members[m], co, int(m));
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (it->second.stamp != triggerPass_) {
+            if (it->second.inside)
+                events.push_back(
+                    {const_cast<Collider*>(it->first.a), const_cast<Collider*>(it->first.b), false});
+            it = pairs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ++stepsDone_;
+    markSynced();
+    deliver(events);
+}
+
+namespace {
+void notify(Object& o, Collider& other, bool enter) {
+    const auto& list = o.components();
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i].get();
+        if (c->removed() || !c->isActiveAndEnabled()) continue;
+        enter ? c->onTriggerEnter(other) : c->onTriggerLeave(other);
+    }
+}
+}  // namespace
+
+void PhysicsWorld::deliver(const std::vector<TriggerEvent>& events) {
+    for (const TriggerEvent& ev : events) {
+        notify(ev.a->object(), *ev.b, ev.enter);
+        notify(ev.b->object(), *ev.a, ev.enter);
+    }
+}
+
+void PhysicsWorld::sceneLoaded(Scene&) {
+    unloading_ = false;
+    syncTransforms();
+}
+
+void PhysicsWorld::sceneUnloading(Scene&) {
+    // The old scene's contacts end with it, without events.
+    unloading_ = true;
+    pendingLeaves_.clear();
+}
+
+// Lookups for queries.
+
+Collider* PhysicsWorld::colliderOf(const btCollisionObject* co, int child, RigidBody** body) const {
+    if (body) *body = nullptr;
+    switch (BulletOwner(co->getUserIndex())) {
+        case BulletOwner::Collider: {
+            auto* e = static_cast<const ColliderEntry*>(co->getUserPointer());
+            if (body) *body = e->follows;
+            return e->collider;
+        }
+        case BulletOwner::Body: {
+            auto* b = static_cast<const BodyEntry*>(co->getUserPointer());
+            if (body) *body = b->body;
+            if (b->members.empty()) return nullptr;
+            size_t i = child >= 0 && size_t(child) < b->members.size() ? size_t(child) : 0;
+            return b->members[i]->collider;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                                uint32_t layerMask, const Object* ignore) {
+    float length = glm::length(direction);
+    if (!(length > 1e-6f) || !(maxDistance > 0)) return std::nullopt;
+    syncIfStale();
+    Vec3 dir = direction / length;
+    maxDistance = std::min(maxDistance, kLongestQuery);
+    btVector3 from = toBullet(origin), to = toBullet(origin + dir * maxDistance);
+    RayCallback cb(from, to, QueryFilter{layerMask, ignore});
+    parts_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    RaycastHit hit;
+    hit.point = fromBullet(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(fromBullet(cb.m_hitNormalWorld));
+    if (glm::dot(hit.normal, dir) > 0) hit.normal = -hit.normal;
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    hit.collider = colliderOf(cb.m_collisionObject, cb.child, &hit.body);
+    hit.object = hit.collider ? &hit.collider->object() : nullptr;
+    return hit;
+}
+
+std::optional<RaycastHit> PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& direction,
+                                                   float maxDistance, uint32_t layerMask,
+                                                   const Object* ignore) {
+    float length = glm::length(direction);
+    if (!(length > 1e-6f) || !(maxDistance > 0) || !(radius > 0)) return std::nullopt;
+    syncIfStale();
+    Vec3 dir = direction / length;
+    maxDistance = std::min(maxDistance, kLongestQuery);
+    btSphereShape sphere(radius);
+    btVector3 from = toBullet(origin), to = toBullet(origin + dir * maxDistance);
+    SweepCallback cb(from, to, QueryFilter{layerMask, ignore});
+    btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
+    parts_->world.convexSweepTest(&sphere, start, end, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    RaycastHit hit;
+    hit.point = fromBullet(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(fromBullet(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    hit.collider = colliderOf(cb.m_hitCollisionObject, cb.child, &hit.body);
+    hit.object = hit.collider ? &hit.collider->object() : nullptr;
+    return hit;
+}
+
+std::optional<RaycastHit> PhysicsWorld::sphereCastDown(const Vec3& origin, float radius, float maxDistance,
+                                                       uint32_t layerMask, const Object* ignore) {
+    return sphereCast(origin, radius, -kUp, maxDistance, layerMask, ignore);
+}
+
+}  // namespace hm
