@@ -15,7 +15,7 @@ namespace hm {
 
 struct HouseSettings {
     float wallThickness = 0.15f;
-    float doorWidth = 0.9f;
+    float doorWidth = 1.0f;  // 0.9 m leaves a 0.35 m navigation agent too little room to rely on
     float doorHeight = 2.1f;
     float floorThickness = 0.2f;    // slab under each storey's walking surface
     float ceilingThickness = 0.1f;  // slab above each storey's rooms

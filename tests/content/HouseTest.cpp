@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "content/StaticGeometry.h"
@@ -15,8 +16,8 @@ namespace hm::content_test {
 namespace {
 
 // Two storeys: a hall and a kitchen with a doorway between them and a window in the hall, a
-// landing above, a back door out of the kitchen, and a flight of stairs along +X from the hall up
-// to the landing.
+// landing above with a slanted wall and a hole in its floor, a back door out of the kitchen, and a
+// flight of stairs along +X from the hall up to the landing.
 constexpr const char* kTwoStoreys = R"(
 [house]
 floor_zone = { tag = "FloorZone", storey_field = "ContentMarker.floorNumber" }
@@ -35,6 +36,8 @@ windows = [{ at = [3, 0], width = 1.2 }]
 floor = 3
 height = 2.7
 rooms = [{ name = "Landing", rect = [0, 0, 10, 4] }]
+walls = [{ path = [[0, 1], [1, 0]] }]   # slanted across the landing's corner
+openings = [[8, 2.5, 9, 3.5]]           # a hole down into the kitchen
 
 [[house.stairs]]
 from = 1
@@ -165,6 +168,9 @@ TEST_F(LoadedHouse, RaysFindWallsOpeningsFloorsCeilingsAndSteps) {
         {"down the stairwell to the ninth step", {1.2f + 0.28f * 8.5f, 4, 3}, {0, -1, 0}, 4 - 9 * kRiser, "Step"},
         {"hall ceiling beside the stairwell", {3, 1, 2}, {0, 1, 0}, 1.7f, "Ceiling"},
         {"railing along the stairwell", {3, 3.5f, 2}, {0, 0, 1}, 0.45f, "Railing"},
+        // The slanted wall's face is half its thickness off the line x + z = 1, along (1, 1) / sqrt 2.
+        {"slanted wall", {1.5f, 4, 0.5f}, {-1, 0, 0}, 1.0f - 0.075f * std::sqrt(2.0f), "Wall"},
+        {"through the hole in the landing to the kitchen floor", {8.5f, 4, 3}, {0, -1, 0}, 4.0f, "Floor"},
     };
     for (auto& c : cases) {
         auto hit = physics->raycast(c.origin, c.direction, 6.0f);
