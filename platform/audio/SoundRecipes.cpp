@@ -342,6 +342,7 @@ void Reader::readLayer(const toml::table& table, SoundLayer& layer) {
         {"sine", Waveform::Sine}, {"triangle", Waveform::Triangle}, {"saw", Waveform::Saw},
         {"square", Waveform::Square}, {"noise", Waveform::Noise},
     };
+    bool waveKnown = false;
     if (auto wave = text(table, "wave")) {
         const auto* found = std::find_if(std::begin(kWaves), std::end(kWaves),
                                          [&](const auto& entry) { return entry.first == *wave; });
@@ -349,22 +350,24 @@ void Reader::readLayer(const toml::table& table, SoundLayer& layer) {
             fail(*table.get("wave"), "unknown waveform '" + *wave + "' (use sine, triangle, saw, square or noise)");
         } else {
             layer.wave = found->second;
+            waveKnown = true;
         }
     } else if (!table.get("wave")) {
         fail(table, "layer needs a 'wave' (sine, triangle, saw, square or noise)");
     }
+    // Without a known wave the checks that depend on it would only clutter the report.
     const bool noise = layer.wave == Waveform::Noise;
     const bool sequenced = table.get("sequence") != nullptr;
 
     for (std::string_view key : {"pitch", "sweep", "vibrato", "unison", "detune", "duty"}) {
-        if (noise && table.get(key)) {
+        if (waveKnown && noise && table.get(key)) {
             fail(*table.get(key), "'" + std::string(key) + "' has no effect on noise (shape noise with a filter)");
         }
     }
-    if (!noise && layer.wave != Waveform::Square && table.get("duty")) {
+    if (waveKnown && !noise && layer.wave != Waveform::Square && table.get("duty")) {
         fail(*table.get("duty"), "'duty' only applies to square waves");
     }
-    if (!noise) {
+    if (waveKnown && !noise) {
         if (sequenced && table.get("pitch")) {
             fail(*table.get("pitch"), "'pitch' is not used with a sequence; the sequence's 'root' sets it");
         } else if (!sequenced && !table.get("pitch")) {
@@ -460,6 +463,7 @@ private:
         SoundRecipe recipe;
         bool hasLayers = false;
         bool hasLength = false;
+        const std::size_t issuesBeforeBase = reader.issueCount();
         if (auto base = reader.text(table, "base")) {
             const toml::node* baseNode = root_.get(*base);
             if (*base == name || visiting_.count(*base)) {
@@ -474,6 +478,9 @@ private:
             }
         }
         recipe.name = name;
+        // A clip whose base failed misses what the base would have given; saying so again adds nothing.
+        const bool baseFailed = reader.issueCount() != issuesBeforeBase;
+        if (baseFailed) hasLayers = hasLength = true;
 
         if (table.get("length")) hasLength = true;
         reader.readFloat(table, "length", 0.001, kMaxClipSeconds, "seconds", recipe.length);
