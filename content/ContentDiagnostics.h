@@ -16,7 +16,7 @@ struct ContentMessage {
 // Collects every problem of one build instead of stopping at the first, so a level designer
 // sees the whole list in one go.
 class ContentDiagnostics {
-public:
+  public:
     void error(const std::string& file, int line, std::string text);
     bool empty() const { return messages_.empty(); }
     size_t count() const { return messages_.size(); }
@@ -26,7 +26,7 @@ public:
     // Every message on its own line.
     std::string joined() const;
 
-private:
+  private:
     std::vector<ContentMessage> messages_;
 };
 

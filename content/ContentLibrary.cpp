@@ -25,8 +25,8 @@ bool ContentLibrary::isSafeRelativePath(const std::string& path) {
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.empty() || part == "." || part == "..") return false;
         for (char c : part) {
-            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-' || c == '.';
+            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-' || c == '.';
             if (!ok) return false;
         }
         if (slash == std::string::npos) break;
@@ -43,7 +43,8 @@ bool ContentLibrary::exists(const std::string& relativePath) const {
 
 std::shared_ptr<const toml::table> ContentLibrary::load(const std::string& relativePath,
                                                         ContentDiagnostics& diagnostics,
-                                                        const std::string& requestingFile, int requestingLine) {
+                                                        const std::string& requestingFile,
+                                                        int requestingLine) {
     const std::string shown = displayName(relativePath);
     auto complain = [&](const std::string& text) {
         if (requestingFile.empty())

@@ -1,10 +1,10 @@
 #pragma once
+#include <toml++/toml.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <toml++/toml.h>
 
 #include "content/ContentDiagnostics.h"
 
@@ -13,7 +13,7 @@ namespace hm {
 // The content folder on disk: reads and parses its TOML files, keeping each parsed file until it
 // changes on disk, so loading a level twice parses it once.
 class ContentLibrary {
-public:
+  public:
     explicit ContentLibrary(std::string rootDirectory);
 
     const std::string& root() const { return root_; }
@@ -34,7 +34,7 @@ public:
     // Largest file read, in bytes; anything bigger is refused as not a content file.
     static constexpr std::uintmax_t maxFileSize = 8u << 20;
 
-private:
+  private:
     struct Entry {
         std::filesystem::file_time_type modified;
         std::shared_ptr<const toml::table> table;

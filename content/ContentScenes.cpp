@@ -11,29 +11,35 @@
 
 namespace hm {
 
-std::string defaultContentDirectory() { return std::string(HM_SOURCE_DIR) + "/content"; }
+std::string defaultContentDirectory() {
+    return std::string(HM_SOURCE_DIR) + "/content";
+}
 
-bool readBuildList(ContentLibrary& library, std::vector<std::string>& scenes, ContentDiagnostics& diagnostics) {
+bool readBuildList(ContentLibrary& library, std::vector<std::string>& scenes,
+                   ContentDiagnostics& diagnostics) {
     const size_t before = diagnostics.count();
     const std::string file = library.displayName("build.toml");
     auto table = library.load("build.toml", diagnostics);
     if (!table) return false;
     for (auto&& [key, node] : *table)
         if (key.str() != "scenes")
-            diagnostics.error(file, toml_read::lineOf(node), "unknown key \"" + std::string(key.str()) +
-                                                                 "\" (build.toml lists scenes = [...])");
+            diagnostics.error(
+                file, toml_read::lineOf(node),
+                "unknown key \"" + std::string(key.str()) + "\" (build.toml lists scenes = [...])");
     const toml::node* list = table->get("scenes");
     const toml::array* names = list ? list->as_array() : nullptr;
     if (!names) {
-        diagnostics.error(file, list ? toml_read::lineOf(*list) : 0, "build.toml needs scenes = [\"Logo\", ...]");
+        diagnostics.error(file, list ? toml_read::lineOf(*list) : 0,
+                          "build.toml needs scenes = [\"Logo\", ...]");
         return false;
     }
     std::vector<std::string> out;
     for (auto& n : *names) {
         auto* s = n.as_string();
         if (!s || !ContentLibrary::isSafeRelativePath(s->get()) || s->get().find('/') != std::string::npos) {
-            diagnostics.error(file, toml_read::lineOf(n), "a scene name is a plain name such as \"MainMenu\", not " +
-                                                              toml_read::describe(n));
+            diagnostics.error(
+                file, toml_read::lineOf(n),
+                "a scene name is a plain name such as \"MainMenu\", not " + toml_read::describe(n));
             continue;
         }
         if (std::find(out.begin(), out.end(), s->get()) != out.end()) {

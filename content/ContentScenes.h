@@ -13,7 +13,8 @@ class Engine;
 std::string defaultContentDirectory();
 
 // The build's scenes in order, from build.toml (scenes = ["Logo", "MainMenu", ...]).
-bool readBuildList(ContentLibrary& library, std::vector<std::string>& scenes, ContentDiagnostics& diagnostics);
+bool readBuildList(ContentLibrary& library, std::vector<std::string>& scenes,
+                   ContentDiagnostics& diagnostics);
 
 // Sets the engine's build list from build.toml and a scene factory that builds each scene from its
 // file on every load. False (engine unchanged, the reasons logged) when build.toml is unusable.

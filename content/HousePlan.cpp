@@ -13,7 +13,7 @@ using namespace toml_read;
 
 namespace {
 
-constexpr float kSame = 1e-3f;  // coordinates closer than a millimetre are the same point
+constexpr float kSame = 1e-3f;           // coordinates closer than a millimetre are the same point
 constexpr float kStairClearance = 0.6f;  // free floor wanted before and after a flight, metres
 
 std::string format(Vec2 p) {
@@ -22,7 +22,9 @@ std::string format(Vec2 p) {
     return buf;
 }
 
-bool samePoint(Vec2 a, Vec2 b) { return glm::length(a - b) < kSame; }
+bool samePoint(Vec2 a, Vec2 b) {
+    return glm::length(a - b) < kSame;
+}
 
 bool insidePolygon(const std::vector<Vec2>& polygon, Vec2 p) {
     bool inside = false;
@@ -51,8 +53,9 @@ float distanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
 // ---- Reading -------------------------------------------------------------------------------------
 
 class Reader {
-public:
-    Reader(const std::string& file, ContentDiagnostics& diagnostics) : file_(file), diagnostics_(diagnostics) {}
+  public:
+    Reader(const std::string& file, ContentDiagnostics& diagnostics)
+        : file_(file), diagnostics_(diagnostics) {}
 
     bool ok() const { return ok_; }
     void error(int line, std::string text) {
@@ -60,7 +63,8 @@ public:
         ok_ = false;
     }
 
-    void onlyKeys(const toml::table& t, std::initializer_list<std::string_view> known, const std::string& what) {
+    void onlyKeys(const toml::table& t, std::initializer_list<std::string_view> known,
+                  const std::string& what) {
         for (auto&& [k, v] : t) {
             if (std::find(known.begin(), known.end(), k.str()) != known.end()) continue;
             std::string list;
@@ -94,7 +98,8 @@ public:
             if (auto* s = n->as_string())
                 out = s->get();
             else
-                error(lineOf(*n), what + ": \"" + std::string(key) + "\" must be a text, not " + describe(*n));
+                error(lineOf(*n),
+                      what + ": \"" + std::string(key) + "\" must be a text, not " + describe(*n));
         }
     }
 
@@ -103,7 +108,8 @@ public:
             if (auto* b = n->as_boolean())
                 out = b->get();
             else
-                error(lineOf(*n), what + ": \"" + std::string(key) + "\" must be true or false, not " + describe(*n));
+                error(lineOf(*n),
+                      what + ": \"" + std::string(key) + "\" must be true or false, not " + describe(*n));
         }
     }
 
@@ -117,8 +123,9 @@ public:
     bool rect(const toml::node& n, RectPlan& out, const std::string& what) {
         auto* a = n.as_array();
         float v[4];
-        if (!a || a->size() != 4 || !toml_read::number(*a->get(0), v[0]) || !toml_read::number(*a->get(1), v[1]) ||
-            !toml_read::number(*a->get(2), v[2]) || !toml_read::number(*a->get(3), v[3])) {
+        if (!a || a->size() != 4 || !toml_read::number(*a->get(0), v[0]) ||
+            !toml_read::number(*a->get(1), v[1]) || !toml_read::number(*a->get(2), v[2]) ||
+            !toml_read::number(*a->get(3), v[3])) {
             error(lineOf(n), what + " must be a rectangle [x0, z0, x1, z1], not " + describe(n));
             return false;
         }
@@ -141,7 +148,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     const std::string& file_;
     ContentDiagnostics& diagnostics_;
     bool ok_ = true;
@@ -196,7 +203,8 @@ void readRoom(Reader& r, const toml::node& node, const HouseSettings& s, StoreyP
     }
     if (!samePoint(points.front(), points.back())) {
         r.error(line, what + "'s outline does not close: it ends at " + format(points.back()) +
-                          " but starts at " + format(points.front()) + " (repeat the first corner at the end)");
+                          " but starts at " + format(points.front()) +
+                          " (repeat the first corner at the end)");
         return;
     }
     if (points.size() < 5) {
@@ -227,7 +235,8 @@ void readWall(Reader& r, const toml::node& node, const HouseSettings& s, StoreyP
     wall.thickness = s.wallThickness;
     auto* t = node.as_table();
     if (!t) {
-        r.error(wall.line, "a wall must be a table such as { path = [[0, 0], [4, 0]] }, not " + describe(node));
+        r.error(wall.line,
+                "a wall must be a table such as { path = [[0, 0], [4, 0]] }, not " + describe(node));
         return;
     }
     r.onlyKeys(*t, {"path", "thickness", "free"}, "wall");
@@ -266,7 +275,8 @@ void readGap(Reader& r, const toml::node& node, const HouseSettings& s, bool win
     }
     auto* t = node.as_table();
     if (!t) {
-        r.error(gap.line, std::string(what) + " must be a point [x, z] or a table with \"at\", not " + describe(node));
+        r.error(gap.line,
+                std::string(what) + " must be a point [x, z] or a table with \"at\", not " + describe(node));
         return;
     }
     if (window)
@@ -306,7 +316,8 @@ void readStorey(Reader& r, const toml::node& node, const HouseSettings& s, size_
         if (!integer(*n, storey.number)) r.error(lineOf(*n), "storey \"number\" must be a whole number");
     }
     std::string what = "storey " + std::to_string(storey.number);
-    r.onlyKeys(*t, {"number", "name", "floor", "height", "rooms", "walls", "doors", "windows", "openings"}, what);
+    r.onlyKeys(*t, {"number", "name", "floor", "height", "rooms", "walls", "doors", "windows", "openings"},
+               what);
     storey.name = "Storey" + std::to_string(storey.number);
     r.text(*t, "name", storey.name, what);
     r.number(*t, "floor", storey.floor, what, true, false);
@@ -343,8 +354,9 @@ void readFlight(Reader& r, const toml::node& node, HousePlan& plan) {
     r.onlyKeys(*t, {"from", "to", "foot", "direction", "width", "railing"}, "stairs");
     for (auto [key, out] : {std::pair{"from", &flight.from}, std::pair{"to", &flight.to}}) {
         const toml::node* n = t->get(key);
-        if (!n || !integer(*n, *out)) r.error(n ? lineOf(*n) : flight.line, std::string("stairs need \"") + key +
-                                                                                "\", a storey number");
+        if (!n || !integer(*n, *out))
+            r.error(n ? lineOf(*n) : flight.line,
+                    std::string("stairs need \"") + key + "\", a storey number");
     }
     if (const toml::node* foot = t->get("foot"))
         r.point(*foot, flight.foot, "stairs' \"foot\"");
@@ -361,8 +373,9 @@ void readFlight(Reader& r, const toml::node& node, HousePlan& plan) {
     else if (direction == "-z")
         flight.direction = {0, -1};
     else
-        r.error(lineOfKey(*t, "direction"), "stairs need \"direction\": \"+x\", \"-x\", \"+z\" or \"-z\"" +
-                                               (direction.empty() ? std::string() : ", not \"" + direction + "\""));
+        r.error(lineOfKey(*t, "direction"),
+                "stairs need \"direction\": \"+x\", \"-x\", \"+z\" or \"-z\"" +
+                    (direction.empty() ? std::string() : ", not \"" + direction + "\""));
     r.number(*t, "width", flight.width, "stairs");
     r.flag(*t, "railing", flight.railing, "stairs");
     plan.flights.push_back(flight);
@@ -415,7 +428,8 @@ bool readHousePlan(const toml::table& house, const std::string& file, HousePlan&
     for (size_t i = 0; i < plan.storeys.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (plan.storeys[i].number == plan.storeys[j].number)
-                r.error(plan.storeys[i].line, "two storeys are numbered " + std::to_string(plan.storeys[i].number));
+                r.error(plan.storeys[i].line,
+                        "two storeys are numbered " + std::to_string(plan.storeys[i].number));
 
     if (auto* flights = r.list(house, "stairs", "the house"))
         for (auto& f : *flights) readFlight(r, f, plan);
@@ -502,7 +516,8 @@ std::vector<RectPlan> fillRects(const std::vector<RoomPlan>& rooms, const std::v
     std::vector<float> xs, zs;
     for (auto& room : rooms)
         for (auto& p : room.outline) xs.push_back(p.x), zs.push_back(p.y);
-    for (auto& h : holes) xs.push_back(h.min.x), xs.push_back(h.max.x), zs.push_back(h.min.y), zs.push_back(h.max.y);
+    for (auto& h : holes)
+        xs.push_back(h.min.x), xs.push_back(h.max.x), zs.push_back(h.min.y), zs.push_back(h.max.y);
     auto tidy = [](std::vector<float>& v) {
         std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end(), [](float a, float b) { return b - a < kSame; }), v.end());
@@ -542,7 +557,8 @@ std::vector<RectPlan> fillRects(const std::vector<RoomPlan>& rooms, const std::v
         }
         std::vector<Open> next;
         for (auto& r : row) {
-            auto same = std::find_if(open.begin(), open.end(), [&](auto& o) { return o.i0 == r.i0 && o.i1 == r.i1; });
+            auto same =
+                std::find_if(open.begin(), open.end(), [&](auto& o) { return o.i0 == r.i0 && o.i1 == r.i1; });
             if (same != open.end()) {
                 next.push_back(*same);
                 open.erase(same);
@@ -557,7 +573,7 @@ std::vector<RectPlan> fillRects(const std::vector<RoomPlan>& rooms, const std::v
 }
 
 class GeometryBuilder {
-public:
+  public:
     GeometryBuilder(const HousePlan& plan, ContentDiagnostics& diagnostics)
         : plan_(plan), s_(plan.settings), diagnostics_(diagnostics) {}
 
@@ -565,7 +581,8 @@ public:
         // Storeys in height order, to know which is above which.
         std::vector<const StoreyPlan*> byHeight;
         for (auto& s : plan_.storeys) byHeight.push_back(&s);
-        std::stable_sort(byHeight.begin(), byHeight.end(), [](auto* a, auto* b) { return a->floor < b->floor; });
+        std::stable_sort(byHeight.begin(), byHeight.end(),
+                         [](auto* a, auto* b) { return a->floor < b->floor; });
         for (size_t i = 1; i < byHeight.size(); ++i) {
             const StoreyPlan& below = *byHeight[i - 1];
             const StoreyPlan& above = *byHeight[i];
@@ -581,8 +598,10 @@ public:
             std::vector<RectPlan> floorHoles = storey.openings, ceilingHoles;
             if (above) ceilingHoles = above->openings;
             for (auto& w : wells) {
-                if (storey.floor > w.lower + kSame && storey.floor <= w.upper + kSame) floorHoles.push_back(w.rect);
-                if (storey.floor >= w.lower - kSame && storey.floor < w.upper - kSame) ceilingHoles.push_back(w.rect);
+                if (storey.floor > w.lower + kSame && storey.floor <= w.upper + kSame)
+                    floorHoles.push_back(w.rect);
+                if (storey.floor >= w.lower - kSame && storey.floor < w.upper - kSame)
+                    ceilingHoles.push_back(w.rect);
             }
             geometry.storeys.push_back(storeyGeometry(storey, floorHoles, ceilingHoles));
         }
@@ -597,7 +616,7 @@ public:
         return ok_;
     }
 
-private:
+  private:
     struct Well {
         const FlightPlan* flight;
         RectPlan rect;
@@ -654,7 +673,8 @@ private:
             const StoreyPlan* lower = plan_.storey(f.from);
             const StoreyPlan* upper = plan_.storey(f.to);
             if (!lower || !upper) {
-                error(f.line, "stairs join storey " + std::to_string(lower ? f.to : f.from) + ", which the house does not have");
+                error(f.line, "stairs join storey " + std::to_string(lower ? f.to : f.from) +
+                                  ", which the house does not have");
                 geometry.flights.push_back(g);
                 wells.push_back({&f, {}, 0, 0, 0});
                 continue;
@@ -685,8 +705,8 @@ private:
             // Room to step on and off: a stair against a wall can be climbed by nobody.
             const std::string clear = std::to_string(kStairClearance).substr(0, 3);
             if (!onFloor(*lower, f.foot - f.direction * 0.05f, lower->openings))
-                error(f.line, "stairs start at " + format(f.foot) + ", outside storey " + std::to_string(f.from) +
-                                  "'s rooms");
+                error(f.line, "stairs start at " + format(f.foot) + ", outside storey " +
+                                  std::to_string(f.from) + "'s rooms");
             else if (!clearOfWalls(*lower, f.foot, -f.direction, across, f.width))
                 error(f.line, "stairs need " + clear + " m of free floor before their first step at " +
                                   format(f.foot));
@@ -724,7 +744,8 @@ private:
             float offset = side * (f.width * 0.5f + t * 0.5f);
             Vec2 middle = f.foot + across * offset + f.direction * (well.length * 0.5f);
             if (besideFloor(middle + across * (side * t)))
-                g.pieces.push_back(piece(PieceKind::Railing, f.foot, f.direction, 0, well.length, y0, y1, offset, t));
+                g.pieces.push_back(
+                    piece(PieceKind::Railing, f.foot, f.direction, 0, well.length, y0, y1, offset, t));
         }
         // The low end, across the top of the first steps.
         Vec2 end = f.foot - f.direction * (t * 0.5f);
@@ -741,8 +762,8 @@ private:
         std::vector<Segment> segments;
         for (auto& room : storey.rooms)
             for (size_t i = 0; i < room.outline.size(); ++i)
-                segments.push_back({room.outline[i], room.outline[(i + 1) % room.outline.size()], room.wallThickness,
-                                    room.line, -1});
+                segments.push_back({room.outline[i], room.outline[(i + 1) % room.outline.size()],
+                                    room.wallThickness, room.line, -1});
         for (size_t w = 0; w < storey.walls.size(); ++w) {
             auto& wall = storey.walls[w];
             for (size_t i = 0; i + 1 < wall.path.size(); ++i)
@@ -773,8 +794,8 @@ private:
                     for (auto& room : storey.rooms) roomSide = roomSide || insidePolygon(room.outline, probe);
                     if (roomSide)
                         g.pieces.push_back(piece(PieceKind::Skirting, run.a, direction, from, to, floorY,
-                                                 floorY + s_.skirtingHeight, side * (t + s_.skirtingDepth) * 0.5f,
-                                                 s_.skirtingDepth));
+                                                 floorY + s_.skirtingHeight,
+                                                 side * (t + s_.skirtingDepth) * 0.5f, s_.skirtingDepth));
                 }
             };
             for (auto& cut : run.cuts) {
@@ -858,9 +879,9 @@ private:
             float at = glm::dot(gap.at - best->a, direction);
             float from = at - gap.width * 0.5f, to = at + gap.width * 0.5f;
             if (from < -kSame || to > length + kSame) {
-                error(gap.line, std::string(what) + " at " + format(gap.at) + " (" + std::to_string(gap.width) +
-                                    " m wide) does not fit in its wall from " + format(best->a) + " to " +
-                                    format(best->b));
+                error(gap.line, std::string(what) + " at " + format(gap.at) + " (" +
+                                    std::to_string(gap.width) + " m wide) does not fit in its wall from " +
+                                    format(best->a) + " to " + format(best->b));
                 continue;
             }
             best->cuts.push_back({std::max(from, 0.0f), std::min(to, length), &gap});
@@ -888,8 +909,9 @@ struct Face {
     Vec3 n, u, v;
 };
 constexpr Face kFaces[6] = {
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-    {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
 };
 
 template <class F>
@@ -914,18 +936,25 @@ bool buildHouseGeometry(const HousePlan& plan, HouseGeometry& geometry, ContentD
 
 const char* materialOf(PieceKind kind) {
     switch (kind) {
-        case PieceKind::Wall: return "wallpaper";
-        case PieceKind::Skirting: return "wood";
+        case PieceKind::Wall:
+            return "wallpaper";
+        case PieceKind::Skirting:
+            return "wood";
         case PieceKind::Threshold:
-        case PieceKind::Floor: return "wood_floor";
-        case PieceKind::Ceiling: return "plaster";
+        case PieceKind::Floor:
+            return "wood_floor";
+        case PieceKind::Ceiling:
+            return "plaster";
         case PieceKind::Step:
-        case PieceKind::Railing: return "wood";
+        case PieceKind::Railing:
+            return "wood";
     }
     return "plaster";
 }
 
-bool isSolid(PieceKind kind) { return kind != PieceKind::Skirting; }
+bool isSolid(PieceKind kind) {
+    return kind != PieceKind::Skirting;
+}
 
 void appendPieceFaces(const HousePiece& piece, Mesh& mesh) {
     forEachFace(piece, [&](const Vec3& n, const Vec3* corners) {

@@ -50,25 +50,40 @@ std::string suggestion(const std::string& wrong, const std::vector<std::string>&
 
 std::string wantedValue(FieldKind kind) {
     switch (kind) {
-        case FieldKind::Bool: return "true or false";
-        case FieldKind::Int: return "a whole number";
-        case FieldKind::Float: return "a number";
-        case FieldKind::Text: return "a text";
-        case FieldKind::Vector: return "a vector [x, y, z]";
+        case FieldKind::Bool:
+            return "true or false";
+        case FieldKind::Int:
+            return "a whole number";
+        case FieldKind::Float:
+            return "a number";
+        case FieldKind::Text:
+            return "a text";
+        case FieldKind::Vector:
+            return "a vector [x, y, z]";
         case FieldKind::ObjectRef:
-        case FieldKind::ComponentRef: return "a reference (an object's name, a path \"A/B\", \"./Child\" or \"tag:T\")";
+        case FieldKind::ComponentRef:
+            return "a reference (an object's name, a path \"A/B\", \"./Child\" or \"tag:T\")";
         case FieldKind::ObjectRefList:
-        case FieldKind::ComponentRefList: return "a list of references";
-        case FieldKind::TextList: return "a list of texts";
-        case FieldKind::FloatList: return "a list of numbers";
+        case FieldKind::ComponentRefList:
+            return "a list of references";
+        case FieldKind::TextList:
+            return "a list of texts";
+        case FieldKind::FloatList:
+            return "a list of numbers";
     }
     return "?";
 }
 
-bool isReference(FieldKind k) { return k == FieldKind::ObjectRef || k == FieldKind::ComponentRef; }
-bool isReferenceList(FieldKind k) { return k == FieldKind::ObjectRefList || k == FieldKind::ComponentRefList; }
+bool isReference(FieldKind k) {
+    return k == FieldKind::ObjectRef || k == FieldKind::ComponentRef;
+}
+bool isReferenceList(FieldKind k) {
+    return k == FieldKind::ObjectRefList || k == FieldKind::ComponentRefList;
+}
 
-bool startsUpper(const std::string& s) { return !s.empty() && s[0] >= 'A' && s[0] <= 'Z'; }
+bool startsUpper(const std::string& s) {
+    return !s.empty() && s[0] >= 'A' && s[0] <= 'Z';
+}
 
 // A plain (non-reference) value read as the field's kind wants it.
 bool readPlain(const toml::node& n, FieldKind kind, Value& out) {
@@ -121,7 +136,8 @@ bool readPlain(const toml::node& n, FieldKind kind, Value& out) {
             out = std::move(list);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -132,7 +148,7 @@ struct Origin {
 
 // One build of one scene: the objects made so far, what still has to be resolved, the problems.
 class Build {
-public:
+  public:
     Build(ContentLibrary& library, Scene& scene, ContentDiagnostics& diagnostics)
         : library_(library), scene_(scene), diagnostics_(diagnostics), registry_(Registry::global()) {}
 
@@ -152,8 +168,9 @@ public:
 
         for (auto& [key, node] : inFileOrder(*table)) {
             if (key == "include" || key == "object" || key == "house" || key == "unique") continue;
-            error(file, lineOf(*node),
-                  "unknown top-level key \"" + key + "\" (a scene file has include, unique, house and object)");
+            error(
+                file, lineOf(*node),
+                "unknown top-level key \"" + key + "\" (a scene file has include, unique, house and object)");
         }
         if (const toml::node* include = table->get("include")) {
             auto each = [&](const toml::node& n) {
@@ -199,9 +216,7 @@ public:
         includeStack_.pop_back();
     }
 
-    Object* templateRoot(const std::string& name) {
-        return instantiate(name, nullptr, "", 0);
-    }
+    Object* templateRoot(const std::string& name) { return instantiate(name, nullptr, "", 0); }
 
     // After every object exists: references, widget bindings, unique names.
     void finish() {
@@ -213,7 +228,8 @@ public:
             size_t count = it == byName_.end() ? 0 : it->second.size();
             if (count == 1) continue;
             if (count == 0) {
-                error(origin.file, origin.line, "there must be one object named \"" + name + "\" and there is none");
+                error(origin.file, origin.line,
+                      "there must be one object named \"" + name + "\" and there is none");
                 continue;
             }
             std::string where;
@@ -222,12 +238,12 @@ public:
                 where += (where.empty() ? "" : ", ") + from.file + ":" + std::to_string(from.line);
             }
             error(origin.file, origin.line,
-                  "there must be one object named \"" + name + "\" and there are " + std::to_string(count) + " (" +
-                      where + ")");
+                  "there must be one object named \"" + name + "\" and there are " + std::to_string(count) +
+                      " (" + where + ")");
         }
     }
 
-private:
+  private:
     struct Reference {
         Component* component;
         const TypeInfo* type;
@@ -243,7 +259,9 @@ private:
         Origin origin;
     };
 
-    void error(const std::string& file, int line, std::string text) { diagnostics_.error(file, line, std::move(text)); }
+    void error(const std::string& file, int line, std::string text) {
+        diagnostics_.error(file, line, std::move(text));
+    }
 
     Object* make(const std::string& name, Object* parent, const std::string& file, int line) {
         Object* o = scene_.createObject(name, parent);
@@ -284,7 +302,8 @@ private:
             return nullptr;
         }
         if (!library_.exists(path)) {
-            error(file, line, "no template \"" + name + "\" (" + library_.displayName(path) + " does not exist)");
+            error(file, line,
+                  "no template \"" + name + "\" (" + library_.displayName(path) + " does not exist)");
             return nullptr;
         }
         auto table = library_.load(path, diagnostics_, file, line);
@@ -340,7 +359,8 @@ private:
             } else if (key == "child") {
                 auto* list = n.as_array();
                 if (!list) {
-                    error(file, line, "child must be a list of tables ([[object.child]]), not " + describe(n));
+                    error(file, line,
+                          "child must be a list of tables ([[object.child]]), not " + describe(n));
                     continue;
                 }
                 for (auto& c : *list) {
@@ -357,12 +377,14 @@ private:
                 } else if (auto* list = n.as_array(); list && list->is_array_of_tables()) {
                     for (auto& c : *list) component(o, key, *c.as_table(), file, false);
                 } else {
-                    error(file, line, "component " + key + " must be a table of its fields, not " + describe(n));
+                    error(file, line,
+                          "component " + key + " must be a table of its fields, not " + describe(n));
                 }
             } else {
                 error(file, line,
                       "unknown object key \"" + key +
-                          "\" (objects have name, tag, layer, active, position, rotation, scale, template, part, "
+                          "\" (objects have name, tag, layer, active, position, rotation, scale, template, "
+                          "part, "
                           "child, and components by their type names)");
             }
         }
@@ -388,7 +410,8 @@ private:
     void parts(Object& o, const toml::node& n, const std::string& file) {
         auto* t = n.as_table();
         if (!t) {
-            error(file, lineOf(n), "part must be a table of paths (part.\"Frame/Hinge\"), not " + describe(n));
+            error(file, lineOf(n),
+                  "part must be a table of paths (part.\"Frame/Hinge\"), not " + describe(n));
             return;
         }
         for (auto& [path, patch] : inFileOrder(*t)) {
@@ -402,7 +425,8 @@ private:
                 error(file, lineOf(*patch), "part \"" + path + "\" must be a table, not " + describe(*patch));
                 continue;
             }
-            if (pt->get("template")) error(file, lineOfKey(*pt, "template"), "a part cannot change its template");
+            if (pt->get("template"))
+                error(file, lineOfKey(*pt, "template"), "a part cannot change its template");
             apply(*target, *pt, file, true);
         }
     }
@@ -417,7 +441,8 @@ private:
                             const TypeInfo*& type) {
         type = registry_.find(typeName);
         if (!type) {
-            error(file, line, "unknown component type \"" + typeName + "\"" + suggestion(typeName, typeNames()));
+            error(file, line,
+                  "unknown component type \"" + typeName + "\"" + suggestion(typeName, typeNames()));
             return nullptr;
         }
         return o.attach(type->create());
@@ -473,7 +498,8 @@ private:
             }
             if (fits && !r.list && r.targets.size() != 1) fits = false;
             if (!fits) {
-                error(file, line, type.name + "." + key + " wants " + wantedValue(kind) + ", not " + describe(n));
+                error(file, line,
+                      type.name + "." + key + " wants " + wantedValue(kind) + ", not " + describe(n));
                 return;
             }
             references_.push_back(std::move(r));
@@ -487,19 +513,23 @@ private:
         }
         if (!field->set(c, v, why))
             error(file, line,
-                  type.name + "." + key + " does not take " + describeValue(v) + (why.empty() ? "" : ": " + why));
+                  type.name + "." + key + " does not take " + describeValue(v) +
+                      (why.empty() ? "" : ": " + why));
     }
 
     // Fields of one binding written as a table: onClick = { target, component, operation, argument }.
     void binding(Component& c, const TypeInfo& type, const std::string& prefix, const toml::table& t,
                  const std::string& file) {
-        static const std::map<std::string, std::string> kKeys = {
-            {"target", "Target"}, {"component", "Component"}, {"operation", "Operation"}, {"argument", "Argument"}};
+        static const std::map<std::string, std::string> kKeys = {{"target", "Target"},
+                                                                 {"component", "Component"},
+                                                                 {"operation", "Operation"},
+                                                                 {"argument", "Argument"}};
         for (auto& [key, node] : inFileOrder(t)) {
             auto it = kKeys.find(key);
             if (it == kKeys.end()) {
                 error(file, lineOf(*node),
-                      prefix + " has no \"" + key + "\" (a binding has target, component, operation, argument)");
+                      prefix + " has no \"" + key +
+                          "\" (a binding has target, component, operation, argument)");
                 continue;
             }
             if (!type.field(prefix + it->second)) {
@@ -517,7 +547,8 @@ private:
 
     // Remembers a widget binding (fields XTarget, XComponent, XOperation on one type) to check
     // once its target is resolved.
-    void noteBinding(Component& c, const TypeInfo& type, const std::string& key, const std::string& file, int line) {
+    void noteBinding(Component& c, const TypeInfo& type, const std::string& key, const std::string& file,
+                     int line) {
         for (const char* suffix : {"Target", "Operation", "Component"}) {
             std::string s = suffix;
             if (key.size() <= s.size() || key.compare(key.size() - s.size(), s.size(), s) != 0) continue;
@@ -549,7 +580,8 @@ private:
         if (!target && componentName.empty() && operationName.empty()) return;
         if (!target) {
             // An unresolved reference was reported already.
-            if (!failedBindingTargets_.count(b.component)) error(b.origin.file, b.origin.line, what + " has no target object");
+            if (!failedBindingTargets_.count(b.component))
+                error(b.origin.file, b.origin.line, what + " has no target object");
             return;
         }
         if (componentName.empty() || operationName.empty()) {
@@ -559,11 +591,13 @@ private:
         const TypeInfo* type = registry_.find(componentName);
         if (!type) {
             error(b.origin.file, b.origin.line,
-                  what + " calls unknown component type \"" + componentName + "\"" + suggestion(componentName, typeNames()));
+                  what + " calls unknown component type \"" + componentName + "\"" +
+                      suggestion(componentName, typeNames()));
             return;
         }
         if (!target->findComponent(componentName)) {
-            error(b.origin.file, b.origin.line, what + ": \"" + target->name() + "\" has no " + componentName);
+            error(b.origin.file, b.origin.line,
+                  what + ": \"" + target->name() + "\" has no " + componentName);
             return;
         }
         const OperationInfo* op = type->operation(operationName);
@@ -588,8 +622,9 @@ private:
     void house(const toml::table& t, const std::string& file) {
         int line = int(t.source().begin.line);
         if (houseSeen_) {
-            error(file, line, "a scene has one house; the first is at " + houseOrigin_.file + ":" +
-                                  std::to_string(houseOrigin_.line));
+            error(file, line,
+                  "a scene has one house; the first is at " + houseOrigin_.file + ":" +
+                      std::to_string(houseOrigin_.line));
             return;
         }
         houseSeen_ = true;
@@ -604,8 +639,8 @@ private:
         const FieldInfo* trigger = collider ? collider->field(kColliderTrigger) : nullptr;
         if (!collider || !size || !trigger) {
             error(file, line,
-                  std::string("the house is made of ") + kColliderType + " components (with fields " + kColliderSize +
-                      " and " + kColliderTrigger + "), and that type is not registered");
+                  std::string("the house is made of ") + kColliderType + " components (with fields " +
+                      kColliderSize + " and " + kColliderTrigger + "), and that type is not registered");
             return;
         }
         auto box = [&](Object& o, const Vec3& extent, bool isTrigger) {
@@ -620,21 +655,30 @@ private:
         const int walls = layers::index("Walls");
         const int ground = layers::index("Ground");
         auto layerOf = [&](PieceKind k) {
-            return k == PieceKind::Floor || k == PieceKind::Threshold || k == PieceKind::Step ? ground : walls;
+            return k == PieceKind::Floor || k == PieceKind::Threshold || k == PieceKind::Step ? ground
+                                                                                              : walls;
         };
         auto pieceName = [](PieceKind k) {
             switch (k) {
-                case PieceKind::Wall: return "Wall";
-                case PieceKind::Skirting: return "Skirting";
-                case PieceKind::Threshold: return "Threshold";
-                case PieceKind::Floor: return "Floor";
-                case PieceKind::Ceiling: return "Ceiling";
-                case PieceKind::Step: return "Step";
-                case PieceKind::Railing: return "Railing";
+                case PieceKind::Wall:
+                    return "Wall";
+                case PieceKind::Skirting:
+                    return "Skirting";
+                case PieceKind::Threshold:
+                    return "Threshold";
+                case PieceKind::Floor:
+                    return "Floor";
+                case PieceKind::Ceiling:
+                    return "Ceiling";
+                case PieceKind::Step:
+                    return "Step";
+                case PieceKind::Railing:
+                    return "Railing";
             }
             return "Piece";
         };
-        auto view = [&](Object& o, const std::string& material, const std::vector<const HousePiece*>& pieces) {
+        auto view = [&](Object& o, const std::string& material,
+                        const std::vector<const HousePiece*>& pieces) {
             auto mesh = std::make_shared<Mesh>();
             for (auto* p : pieces) appendPieceFaces(*p, *mesh);
             mesh->computeBounds();
@@ -670,7 +714,8 @@ private:
             for (auto& g : groups) {
                 std::vector<const HousePiece*> pieces;
                 for (auto& p : storey.pieces)
-                    if (std::find(g.kinds.begin(), g.kinds.end(), p.kind) != g.kinds.end()) pieces.push_back(&p);
+                    if (std::find(g.kinds.begin(), g.kinds.end(), p.kind) != g.kinds.end())
+                        pieces.push_back(&p);
                 if (pieces.empty()) continue;
                 Object* vo = make(g.name, so, file, line);
                 vo->setLayer(g.layer);
@@ -749,7 +794,8 @@ private:
             size_t start = 0;
             while ((o || atScene) && start <= ref.size()) {
                 size_t slash = ref.find('/', start);
-                std::string part = ref.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+                std::string part =
+                    ref.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
                 if (part == "..") {
                     if (atScene) {
                         o = nullptr, atScene = false;
@@ -797,8 +843,8 @@ private:
                 return {};
             }
             if (count > 1) {
-                why = std::to_string(count) + " objects are named \"" + head + "\"; use a path such as \"Parent/" +
-                      head + "\"";
+                why = std::to_string(count) + " objects are named \"" + head +
+                      "\"; use a path such as \"Parent/" + head + "\"";
                 return {};
             }
             start = it->second.front();
@@ -897,7 +943,8 @@ SceneFactory SceneBuilder::factory() {
     return [this](const std::string& name, Scene& into, std::string& error) {
         ContentDiagnostics diagnostics;
         if (buildScene(name, into, diagnostics)) return true;
-        error = std::to_string(diagnostics.count()) + " problem(s) in the scene's content:\n" + diagnostics.joined();
+        error = std::to_string(diagnostics.count()) + " problem(s) in the scene's content:\n" +
+                diagnostics.joined();
         return false;
     };
 }

@@ -13,7 +13,7 @@ namespace hm {
 // fields set only through the reflection registry, so the builder knows no game type by name.
 // Parsed files are kept (until they change on disk); objects are made anew on every build.
 class SceneBuilder {
-public:
+  public:
     explicit SceneBuilder(std::string contentDirectory);
 
     ContentLibrary& library() { return library_; }
@@ -32,7 +32,7 @@ public:
     static std::string scenePath(const std::string& sceneName) { return "scenes/" + sceneName + ".toml"; }
     static std::string templatePath(const std::string& name) { return "templates/" + name + ".toml"; }
 
-private:
+  private:
     ContentLibrary library_;
 };
 

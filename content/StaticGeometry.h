@@ -10,7 +10,7 @@ namespace hm {
 // kept on the house root so the navigation mesh can be built from it when the level loads.
 // Positions are in the world frame of the house root (the house root sits at the origin).
 class StaticGeometry : public Component {
-public:
+  public:
     std::vector<Vec3> vertices;
     std::vector<int> indices;  // three per triangle, counter-clockwise seen from outside the solid
 

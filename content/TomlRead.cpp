@@ -7,16 +7,24 @@ namespace hm::toml_read {
 
 std::string describe(const toml::node& n) {
     switch (n.type()) {
-        case toml::node_type::string: return "a text (\"" + std::string(*n.as_string()) + "\")";
-        case toml::node_type::integer: return "a whole number (" + std::to_string(n.as_integer()->get()) + ")";
-        case toml::node_type::floating_point: return "a number";
-        case toml::node_type::boolean: return n.as_boolean()->get() ? "true" : "false";
-        case toml::node_type::array: return "a list";
-        case toml::node_type::table: return "a table";
+        case toml::node_type::string:
+            return "a text (\"" + std::string(*n.as_string()) + "\")";
+        case toml::node_type::integer:
+            return "a whole number (" + std::to_string(n.as_integer()->get()) + ")";
+        case toml::node_type::floating_point:
+            return "a number";
+        case toml::node_type::boolean:
+            return n.as_boolean()->get() ? "true" : "false";
+        case toml::node_type::array:
+            return "a list";
+        case toml::node_type::table:
+            return "a table";
         case toml::node_type::date:
         case toml::node_type::time:
-        case toml::node_type::date_time: return "a date or time";
-        default: return "nothing";
+        case toml::node_type::date_time:
+            return "a date or time";
+        default:
+            return "nothing";
     }
 }
 

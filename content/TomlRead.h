@@ -1,10 +1,10 @@
 #pragma once
+#include <toml++/toml.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <toml++/toml.h>
 
 #include "platform/core/Math.h"
 
@@ -12,7 +12,9 @@ namespace hm::toml_read {
 
 // Small readers shared by the scene and house parts of the builder.
 
-inline int lineOf(const toml::node& n) { return int(n.source().begin.line); }
+inline int lineOf(const toml::node& n) {
+    return int(n.source().begin.line);
+}
 
 // "a number", "a text (\"x\")", "a list", ... for messages about the wrong kind of value.
 std::string describe(const toml::node& n);

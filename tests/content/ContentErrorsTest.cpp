@@ -17,6 +17,8 @@ struct BrokenCase {
     const char* says;  // a part of the message
 };
 
+// One case a line or two: the table reads better than the formatter's layout.
+// clang-format off
 const BrokenCase kCases[] = {
     {"SyntaxError", {}, "[[object]]\nname = \"A\nlayer = 3\n", "scenes/Test.toml", 2, "TOML syntax"},
     {"UnknownTopLevelKey", {}, "[[object]]\nname = \"A\"\n[settings]\nfog = 1\n", "scenes/Test.toml", 3,
@@ -148,6 +150,7 @@ const BrokenCase kCases[] = {
     {"UnknownHouseSetting", {}, "[house]\nwall_thicknes = 0.2\n", "scenes/Test.toml", 2,
      "the house has no setting \"wall_thicknes\""},
 };
+// clang-format on
 
 class BrokenContent : public ContentFolder, public ::testing::WithParamInterface<BrokenCase> {};
 
@@ -158,7 +161,8 @@ TEST_P(BrokenContent, IsRefusedWithFileLineAndWhatIsWrong) {
     EXPECT_FALSE(build(scene, "Test", c.scene));
     bool found = false;
     for (auto& m : diagnostics.messages())
-        if (m.file == shown(c.file) && m.line == c.line && m.text.find(c.says) != std::string::npos) found = true;
+        if (m.file == shown(c.file) && m.line == c.line && m.text.find(c.says) != std::string::npos)
+            found = true;
     EXPECT_TRUE(found) << "wanted " << shown(c.file) << ":" << c.line << ": ..." << c.says << "...\ngot:\n"
                        << diagnostics.joined();
 }
@@ -179,17 +183,17 @@ TEST_F(ContentErrors, EveryProblemOfAFileIsReportedNotOnlyTheFirst) {
     for (auto& m : diagnostics.messages()) places.emplace_back(m.file, m.line);
     std::sort(places.begin(), places.end());
     EXPECT_EQ(places, (std::vector<std::pair<std::string, int>>{{shown("scenes/Test.toml"), 3},
-                                                                 {shown("scenes/Test.toml"), 6},
-                                                                 {shown("scenes/Test.toml"), 7},
-                                                                 {shown("templates/lamp.toml"), 3}}));
+                                                                {shown("scenes/Test.toml"), 6},
+                                                                {shown("scenes/Test.toml"), 7},
+                                                                {shown("templates/lamp.toml"), 3}}));
 }
 
 TEST_F(ContentErrors, AMissingSceneFileIsNamed) {
     Scene scene("Nowhere", 0);
     EXPECT_FALSE(build(scene, "Nowhere"));
     ASSERT_EQ(diagnostics.count(), 1u);
-    EXPECT_EQ(diagnostics.messages()[0].format(), shown("scenes/Nowhere.toml") + ": no such file: " +
-                                                      shown("scenes/Nowhere.toml"));
+    EXPECT_EQ(diagnostics.messages()[0].format(),
+              shown("scenes/Nowhere.toml") + ": no such file: " + shown("scenes/Nowhere.toml"));
 }
 
 }  // namespace

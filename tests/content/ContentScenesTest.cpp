@@ -68,12 +68,13 @@ TEST_F(ContentScenes, CheckingAllContentReportsMissingScenesBrokenScenesAndBroke
     write("templates/unused.toml", "name = \"Unused\"\n[NoSuchType]\n");
     std::vector<std::string> messages;
     EXPECT_FALSE(checkAllContent(root(), messages));
-    EXPECT_EQ(messages, (std::vector<std::string>{
-                            shown("scenes/Broken.toml") + ":4: ContentProbe.count wants a whole number, not a text "
-                                                          "(\"one\")",
-                            shown("scenes/Planned.toml") + ": scene \"Planned\" is in build.toml but has no file",
-                            shown("templates/unused.toml") + ":2: unknown component type \"NoSuchType\"",
-                        }));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  shown("scenes/Broken.toml") + ":4: ContentProbe.count wants a whole number, not a text "
+                                                "(\"one\")",
+                  shown("scenes/Planned.toml") + ": scene \"Planned\" is in build.toml but has no file",
+                  shown("templates/unused.toml") + ":2: unknown component type \"NoSuchType\"",
+              }));
 
     write("scenes/Broken.toml", kGood);
     write("scenes/Planned.toml", kGood);
@@ -147,7 +148,8 @@ TEST(ContentOfTheGame, EveryTemplateBuildsWithTheLayoutTheGameExpects) {
         EXPECT_EQ(o->name(), c.name) << c.templateName;
         EXPECT_EQ(o->tag(), c.tag) << c.templateName;
         EXPECT_EQ(layers::name(o->layer()), c.layer) << c.templateName;
-        EXPECT_NE(o->findComponent(std::string(c.component)), nullptr) << c.templateName << " " << c.component;
+        EXPECT_NE(o->findComponent(std::string(c.component)), nullptr)
+            << c.templateName << " " << c.component;
     }
 
     // A hiding place's first child is its camera; a pane's children are intact, then shattered.

@@ -1,21 +1,21 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "content/ContentDiagnostics.h"
 #include "content/SceneBuilder.h"
 #include "platform/EngineTypes.h"
+#include "platform/anim/AnimationTypes.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Scene.h"
-#include "platform/anim/AnimationTypes.h"
 #include "platform/physics/PhysicsTypes.h"
 
 namespace hm::content_test {
@@ -87,7 +87,7 @@ inline void registerTestTypes() {
 
 // A content folder of its own per test, written by the test.
 class ContentFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerTestTypes();
         static std::atomic<int> counter{0};
@@ -105,7 +105,9 @@ protected:
     }
     std::string root() const { return root_.string(); }
     // "content-N/scenes/x.toml": how messages name a file of this folder.
-    std::string shown(const std::string& relative) const { return root_.filename().string() + "/" + relative; }
+    std::string shown(const std::string& relative) const {
+        return root_.filename().string() + "/" + relative;
+    }
 
     // Builds scenes/<name>.toml (written first when text is given) into scene.
     bool build(Scene& scene, const std::string& name = "Test", const std::string& text = {}) {
@@ -117,7 +119,7 @@ protected:
 
     ContentDiagnostics diagnostics;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

@@ -62,7 +62,7 @@ TEST_F(House, IsMadeOfMergedViewsCollidersStairsAndFloorZones) {
     EXPECT_GT(componentOf<StaticGeometry>(house)->triangleCount(), 100u);
 
     const std::pair<const char*, const char*> views[] = {
-        {"Storey1/Walls", "wallpaper"}, {"Storey1/Skirting", "wood"}, {"Storey1/Floor", "wood_floor"},
+        {"Storey1/Walls", "wallpaper"}, {"Storey1/Skirting", "wood"},   {"Storey1/Floor", "wood_floor"},
         {"Storey1/Ceiling", "plaster"}, {"Storey2/Walls", "wallpaper"}, {"Stairs1", "wood"}};
     for (auto [path, material] : views) {
         auto* view = componentOf<MeshView>(house->findPath(path));
@@ -122,7 +122,7 @@ struct Walker : Component {
 };
 
 class LoadedHouse : public House {
-protected:
+  protected:
     void SetUp() override {
         House::SetUp();
         write("scenes/Test.toml", kTwoStoreys);
@@ -165,7 +165,11 @@ TEST_F(LoadedHouse, RaysFindWallsOpeningsFloorsCeilingsAndSteps) {
         {"kitchen floor", {8, 1, 2}, {0, -1, 0}, 1.0f, "Floor"},
         {"threshold of the back door, outside the kitchen", {10.05f, 1, 3}, {0, -1, 0}, 1.0f, "Threshold"},
         {"landing floor", {8, 4, 2}, {0, -1, 0}, 1.0f, "Floor"},
-        {"down the stairwell to the ninth step", {1.2f + 0.28f * 8.5f, 4, 3}, {0, -1, 0}, 4 - 9 * kRiser, "Step"},
+        {"down the stairwell to the ninth step",
+         {1.2f + 0.28f * 8.5f, 4, 3},
+         {0, -1, 0},
+         4 - 9 * kRiser,
+         "Step"},
         {"hall ceiling beside the stairwell", {3, 1, 2}, {0, 1, 0}, 1.7f, "Ceiling"},
         {"railing along the stairwell", {3, 3.5f, 2}, {0, 0, 1}, 0.45f, "Railing"},
         // The slanted wall's face is half its thickness off the line x + z = 1, along (1, 1) / sqrt 2.

@@ -141,7 +141,7 @@ tag = "Lamp"
     EXPECT_EQ(p->partner, componentOf<Probe>(guard));
     // "tag:" in a list brings every object with the tag, in tree order.
     EXPECT_EQ(p->friends, (std::vector<Object*>{guard, cellar->findChild("LampA"), cellar->findChild("LampB"),
-                                                 watcher->findChild("Eye"), cellar}));
+                                                watcher->findChild("Eye"), cellar}));
     EXPECT_EQ(p->crew, (std::vector<Probe*>{componentOf<Probe>(guard), p}));
     auto* eye = componentOf<Probe>(watcher->findChild("Eye"));
     EXPECT_EQ(eye->target, watcher);
