@@ -26,7 +26,8 @@ class SceneBuilder {
     // One template (templates/<name>.toml) as a new root object of `into`; null on any problem.
     Object* buildTemplate(const std::string& name, Scene& into, ContentDiagnostics& diagnostics);
 
-    // A scene factory for the engine that builds from the files on every load.
+    // A scene factory for the engine that builds from the files on every load. It refers to this
+    // builder, which must outlive the engine's use of it (installContentScenes arranges that).
     SceneFactory factory();
 
     static std::string scenePath(const std::string& sceneName) { return "scenes/" + sceneName + ".toml"; }
