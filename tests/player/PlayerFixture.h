@@ -84,6 +84,8 @@ class PlayerFixture : public ::testing::Test {
     }
     double now() { return engine.clock().gameTime(); }
 
+  public:
+    // Scene pieces for the tests' own objects.
     static Object* box(Scene& s, const std::string& name, const Vec3& position, const Vec3& size,
                        Object* parent = nullptr) {
         Object* o = s.createObject(name, parent);
@@ -106,6 +108,7 @@ class PlayerFixture : public ::testing::Test {
         return o;
     }
 
+  protected:
     // Puts the player's feet at `feet` (outside a frame) and lets physics see it.
     void teleport(const Vec3& feet) {
         player->setPosition(feet + Vec3(0, 0.92f, 0));
