@@ -1,6 +1,7 @@
 #include "platform/audio/SoundRecipes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <toml++/toml.h>
 
 #include "platform/core/Log.h"
@@ -17,6 +21,7 @@ namespace hm {
 namespace {
 
 constexpr std::size_t kMaxRecipeFileBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxRenderThreads = 4;
 constexpr double kMaxPitch = 20000.0;
 
 std::string_view typeName(const toml::node& node) {
@@ -520,6 +525,47 @@ private:
     std::map<std::string, std::optional<SoundRecipe>> finished_;
 };
 
+// Renders on a few threads, longest clips first. Every clip has its own synth and seed, so the samples
+// are the same however the work is shared out; the threads only shorten the wait at start-up.
+std::vector<SharedClip> renderAll(const std::vector<const SoundRecipe*>& recipes) {
+    std::vector<std::size_t> order(recipes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return recipes[a]->length * static_cast<float>(recipes[a]->sampleRate) >
+               recipes[b]->length * static_cast<float>(recipes[b]->sampleRate);
+    });
+
+    std::vector<SharedClip> clips(recipes.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        try {
+            Synth synth;
+            for (std::size_t at; !failed && (at = next.fetch_add(1)) < order.size();) {
+                const std::size_t i = order[at];
+                clips[i] = std::make_shared<const AudioClip>(synth.render(*recipes[i]));
+            }
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    };
+    const std::size_t workers =
+        std::min({recipes.size(), static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency())),
+                  kMaxRenderThreads});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers, same result
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (failed) throw std::runtime_error("not enough memory for the samples");
+    return clips;
+}
+
 }  // namespace
 
 bool parseSoundRecipes(std::string_view text, std::string_view sourceName, std::vector<SoundRecipe>& recipes,
@@ -584,19 +630,21 @@ bool SoundLibrary::loadText(std::string_view text, std::string_view sourceName) 
     }
     try {
         const auto started = std::chrono::steady_clock::now();
-        std::map<std::string, Entry, std::less<>> rendered;
-        Synth synth;
-        for (SoundRecipe& recipe : recipes) {
-            // A clip whose recipe did not change keeps its samples: reloading costs nothing.
+        // A clip whose recipe did not change keeps its samples: reloading costs nothing.
+        std::map<std::string, Entry, std::less<>> loaded;
+        std::vector<const SoundRecipe*> toRender;
+        for (const SoundRecipe& recipe : recipes) {
             if (auto old = clips_.find(recipe.name); old != clips_.end() && old->second.recipe == recipe) {
-                rendered.emplace(recipe.name, old->second);
-                continue;
+                loaded.emplace(recipe.name, old->second);
+            } else {
+                toRender.push_back(&recipe);
             }
-            auto clip = std::make_shared<const AudioClip>(synth.render(recipe));
-            std::string name = recipe.name;
-            rendered.emplace(std::move(name), Entry{std::move(recipe), std::move(clip)});
         }
-        clips_ = std::move(rendered);
+        std::vector<SharedClip> clips = renderAll(toRender);
+        for (std::size_t i = 0; i < toRender.size(); ++i) {
+            loaded.emplace(toRender[i]->name, Entry{*toRender[i], std::move(clips[i])});
+        }
+        clips_ = std::move(loaded);
         renderMilliseconds_ =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     } catch (const std::exception& error) {

@@ -85,6 +85,43 @@ inline float edgeCorrection(float t, float step) {
     return 0.0f;
 }
 
+// The plain per-sample loops run in fixed blocks: at the project's optimisation level the compiler only
+// turns a loop into vector code when it knows the count, and these passes are a good part of the work.
+constexpr std::size_t kLane = 16;
+
+// samples[i] *= start + step * i
+void scaleByRamp(float* samples, std::size_t count, double start, double step) {
+    std::size_t i = 0;
+    const float slope = static_cast<float>(step);
+    for (; i + kLane <= count; i += kLane) {
+        const float base = static_cast<float>(start + step * static_cast<double>(i));
+        for (std::size_t j = 0; j < kLane; ++j) samples[i + j] *= base + slope * static_cast<float>(j);
+    }
+    for (; i < count; ++i) samples[i] *= static_cast<float>(start + step * static_cast<double>(i));
+}
+
+// samples[i] *= level * factor^i; returns the level after the last sample.
+double scaleByDecay(float* samples, std::size_t count, double level, double factor) {
+    float powers[kLane];
+    double power = 1.0;
+    for (std::size_t j = 0; j < kLane; ++j, power *= factor) powers[j] = static_cast<float>(power);
+    std::size_t i = 0;
+    for (; i + kLane <= count; i += kLane, level *= power) {
+        const float base = static_cast<float>(level);
+        for (std::size_t j = 0; j < kLane; ++j) samples[i + j] *= base * powers[j];
+    }
+    for (; i < count; ++i, level *= factor) samples[i] *= static_cast<float>(level);
+    return level;
+}
+
+void addScaled(float* __restrict target, const float* __restrict source, std::size_t count, float gain) {
+    std::size_t i = 0;
+    for (; i + kLane <= count; i += kLane) {
+        for (std::size_t j = 0; j < kLane; ++j) target[i + j] += gain * source[i + j];
+    }
+    for (; i < count; ++i) target[i] += gain * source[i];
+}
+
 // A slow control signal in [-1, 1] for vibrato and tremolo. When `periodic`, its rate is nudged so a
 // whole number of cycles fits the span, so a looping layer wobbles the same way across the join.
 class Wobble {
@@ -126,8 +163,16 @@ public:
         return value;
     }
 
+    // The value now and its change per frame over the next kBlock frames, moving that far on.
+    static constexpr int kBlock = static_cast<int>(kLane);
+    float nextBlock(float& slope) {
+        const float start = target_;
+        target_ = exactAfter(kBlock);
+        slope = (target_ - start) / static_cast<float>(kBlock);
+        return start;
+    }
+
 private:
-    static constexpr int kBlock = 16;
 
     // Moves `count` frames on and returns the exact value there.
     float exactAfter(int count) {
@@ -294,13 +339,12 @@ private:
     }
 };
 
-// Multiplies samples [from, to) by a straight ramp starting at `level` and moving by `step` per frame.
+// Multiplies samples [from, to) by a straight ramp starting at `level` and moving by `step` per frame;
+// returns the level after it.
 double ramp(float* samples, std::size_t from, std::size_t to, double level, double step) {
-    for (std::size_t i = from; i < to; ++i) {
-        samples[i] *= static_cast<float>(level);
-        level += step;
-    }
-    return level;
+    if (to <= from) return level;
+    scaleByRamp(samples + from, to - from, level, step);
+    return level + step * static_cast<double>(to - from);
 }
 
 void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames, int sampleRate, bool periodic) {
@@ -314,11 +358,8 @@ void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames,
         case EnvelopeType::Exponential: {
             ramp(samples, 0, attack, 0.0, attack > 0 ? 1.0 / static_cast<double>(attack) : 0.0);
             const double decayFrames = std::max(1.0, envelope.decay * static_cast<double>(sampleRate));
-            const double factor = std::exp(-kSixtyDecibels / decayFrames);
-            double level = 1.0;
-            for (std::size_t i = attack; i < frames; ++i) {
-                samples[i] *= static_cast<float>(level);
-                level *= factor;
+            if (attack < frames) {
+                scaleByDecay(samples + attack, frames - attack, 1.0, std::exp(-kSixtyDecibels / decayFrames));
             }
             break;
         }
@@ -592,23 +633,22 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
     }
     applyEnvelope(layer.envelope, mix_.data(), frames, rate, wholeLoop);
 
+    if (layer.tremolo.depth > 0.0f) {
+        const float depth = std::clamp(layer.tremolo.depth, 0.0f, 1.0f);
+        Wobble wobble(layer.tremolo, frames, rate, wholeLoop, noise);
+        for (std::size_t at = 0; at < frames; at += kLane) {
+            float slope = 0.0f;
+            const float value = wobble.nextBlock(slope);
+            scaleByRamp(mix_.data() + at, std::min(kLane, frames - at), 1.0f - depth * (0.5f + 0.5f * value),
+                        -0.5f * depth * slope);
+        }
+    }
     // Loops wrap a strike's tail round to the start, as it would sound on the next time through.
     const float gain = strike.gain * layer.volume;
-    const bool tremolo = layer.tremolo.depth > 0.0f;
-    const float depth = std::clamp(layer.tremolo.depth, 0.0f, 1.0f);
-    Wobble wobble(layer.tremolo, frames, rate, wholeLoop, noise);
     std::size_t at = recipe.loops ? firstFrame % clipFrames : firstFrame;
     for (std::size_t done = 0; done < frames;) {
         const std::size_t run = std::min(frames - done, clipFrames - at);
-        float* target = out.data() + at;
-        const float* source = mix_.data() + done;
-        if (tremolo) {
-            for (std::size_t i = 0; i < run; ++i) {
-                target[i] += source[i] * gain * (1.0f - depth * (0.5f + 0.5f * wobble.next()));
-            }
-        } else {
-            for (std::size_t i = 0; i < run; ++i) target[i] += source[i] * gain;
-        }
+        addScaled(out.data() + at, mix_.data() + done, run, gain);
         done += run;
         if (!recipe.loops) break;
         at = 0;
