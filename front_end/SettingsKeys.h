@@ -9,6 +9,6 @@ inline constexpr const char kLanguage[] = "Language";              // int: langu
 inline constexpr const char kVolume[] = "Volume";                  // float: effects volume 0..1
 inline constexpr const char kMusicVolume[] = "MusicVolume";        // float: music volume 0..1
 inline constexpr const char kCompletedLevels[] = "CompletedLevels";  // int: highest level won, 0..15
-inline constexpr const char kContrType[] = "ContrType";            // int: 0 swipe, 1 joystick controls
+inline constexpr const char kContrType[] = "ContrType";              // int: 0 swipe, 1 joystick controls
 
 }  // namespace hm::SettingsKeys

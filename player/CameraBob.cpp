@@ -28,7 +28,8 @@ Vec3 HeadBob::DoHeadBob(float speed, float stepTime) {
     const float amplitude = std::clamp(speed / referenceSpeed, 0.0f, 1.5f);
     const float sway = std::sin(kTwoPi * cycleX_);
     const float rise = 0.5f * (1.0f - std::cos(kTwoPi * verticalToHorizontalRatio * cycleX_));
-    return {rest_.x + sway * horizontalRange * amplitude, rest_.y - rise * verticalRange * amplitude, rest_.z};
+    return {rest_.x + sway * horizontalRange * amplitude, rest_.y - rise * verticalRange * amplitude,
+            rest_.z};
 }
 
 Routine LandingDip::DoBobCycle() {

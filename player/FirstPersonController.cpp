@@ -47,7 +47,9 @@ void show(Object* o) {
 void hide(Object* o) {
     if (o) o->setActive(false);
 }
-Object* objectOf(Component* c) { return c ? &c->object() : nullptr; }
+Object* objectOf(Component* c) {
+    return c ? &c->object() : nullptr;
+}
 
 // The level number in a scene's name; 0 (no level rules) when it is not a plain decimal.
 int levelNumberOf(const std::string& sceneName) {
@@ -62,7 +64,9 @@ bool oneOf(int level, std::initializer_list<int> levels) {
 }
 
 // Every layer a plain ray cast sees.
-uint32_t defaultRaycastLayers() { return ~layers::mask({"IgnoreRaycast"}); }
+uint32_t defaultRaycastLayers() {
+    return ~layers::mask({"IgnoreRaycast"});
+}
 
 Vec3 normalizedOrZero(const Vec3& v) {
     const float length = glm::length(v);
@@ -136,7 +140,8 @@ void FirstPersonController::applyStoredVolumes() {
     if (m_AudioSource) m_AudioSource->setVolume(store.getFloat(SettingsKeys::kVolume));
     if (m_VolumeSlider) m_VolumeSlider->setValue(store.getFloat(SettingsKeys::kVolume));
     if (m_MusicVolumeSlider) m_MusicVolumeSlider->setValue(store.getFloat(SettingsKeys::kMusicVolume));
-    if (m_Sound && m_Sound->musicSource) m_Sound->musicSource->setVolume(store.getFloat(SettingsKeys::kMusicVolume));
+    if (m_Sound && m_Sound->musicSource)
+        m_Sound->musicSource->setVolume(store.getFloat(SettingsKeys::kMusicVolume));
 }
 
 void FirstPersonController::UpdateSensitOptions() {
@@ -148,7 +153,8 @@ void FirstPersonController::UpdateSensitOptions() {
     }
     if (m_VolumeSlider) store.setFloat(SettingsKeys::kVolume, m_VolumeSlider->value());
     if (m_MusicVolumeSlider) store.setFloat(SettingsKeys::kMusicVolume, m_MusicVolumeSlider->value());
-    if (m_Sound && m_Sound->musicSource) m_Sound->musicSource->setVolume(store.getFloat(SettingsKeys::kMusicVolume));
+    if (m_Sound && m_Sound->musicSource)
+        m_Sound->musicSource->setVolume(store.getFloat(SettingsKeys::kMusicVolume));
     if (m_AudioSource) m_AudioSource->setVolume(store.getFloat(SettingsKeys::kVolume));
 }
 
@@ -219,7 +225,8 @@ void FirstPersonController::followHeldItem() {
     const Vec3 offset = target - item.position();
     const float distance = glm::length(offset);
     const float maxStep = clock.deltaTime() * kHoldFollowRate;
-    item.setPosition(distance <= maxStep || distance == 0 ? target : item.position() + offset / distance * maxStep);
+    item.setPosition(distance <= maxStep || distance == 0 ? target
+                                                          : item.position() + offset / distance * maxStep);
     const float t = std::min(1.0f, float(clock.gameTime()) * kHoldFollowRate * 0.5f);
     item.setRotation(glm::slerp(item.rotation(), targetRotation, t));
     if (glm::length(target - item.position()) >= 3.0f) {
@@ -242,8 +249,8 @@ void FirstPersonController::onPhysicsStep() {
 
     Vec3 desired = object().forward() * m_Input.y + object().right() * m_Input.x;
     if (PhysicsWorld* world = PhysicsWorld::of(engine())) {
-        auto hit = world->sphereCastDown(object().position(), m_Mover->radius, m_Mover->height / 2.0f, layers::kAll,
-                                         &object());
+        auto hit = world->sphereCastDown(object().position(), m_Mover->radius, m_Mover->height / 2.0f,
+                                         layers::kAll, &object());
         if (hit) desired = desired - hit->normal * glm::dot(desired, hit->normal);
     }
     desired = normalizedOrZero(desired);
@@ -309,8 +316,9 @@ void FirstPersonController::updateCameraPosition(float speed) {
     const float moverSpeed = glm::length(m_Mover->velocity());
     Vec3 position;
     if (moverSpeed > 0 && m_Mover->isGrounded()) {
-        camera.setLocalPosition(m_HeadBob.DoHeadBob(moverSpeed + speed * (m_IsWalking ? 1.0f : m_RunstepLenghten),
-                                                    engine().clock().fixedDeltaTime()));
+        camera.setLocalPosition(
+            m_HeadBob.DoHeadBob(moverSpeed + speed * (m_IsWalking ? 1.0f : m_RunstepLenghten),
+                                engine().clock().fixedDeltaTime()));
         position = camera.localPosition();
         position.y = camera.localPosition().y - m_JumpBob.Offset();
     } else {
@@ -342,8 +350,12 @@ void FirstPersonController::onMoverContact(const MoverContact& contact) {
     body->addImpulseAtPoint(m_Mover->velocity() * 0.1f, contact.point);
 }
 
-void FirstPersonController::RunButtonDown() { m_RunHeld = true; }
-void FirstPersonController::RunButtonUp() { m_RunHeld = false; }
+void FirstPersonController::RunButtonDown() {
+    m_RunHeld = true;
+}
+void FirstPersonController::RunButtonUp() {
+    m_RunHeld = false;
+}
 
 // Aim checks.
 
@@ -351,7 +363,8 @@ void FirstPersonController::pickCheck() {
     Button* pickButton = m_UI ? m_UI->pickButton : nullptr;
     PhysicsWorld* world = PhysicsWorld::of(engine());
     if (!world) return;
-    m_AimHit = world->raycast(m_AimRay.origin, m_AimRay.direction, kPickRange, defaultRaycastLayers(), &object());
+    m_AimHit =
+        world->raycast(m_AimRay.origin, m_AimRay.direction, kPickRange, defaultRaycastLayers(), &object());
     if (!m_AimHit) {
         hide(objectOf(pickButton));
         return;
@@ -371,8 +384,8 @@ void FirstPersonController::pickCheck() {
 void FirstPersonController::doorCheck() {
     PhysicsWorld* world = PhysicsWorld::of(engine());
     if (!world) return;
-    m_AimHit = world->raycast(m_AimRay.origin, m_AimRay.direction, kDoorRange, layers::mask({"DoorMainLayer"}),
-                              &object());
+    m_AimHit = world->raycast(m_AimRay.origin, m_AimRay.direction, kDoorRange,
+                              layers::mask({"DoorMainLayer"}), &object());
     Object* hit = m_AimHit ? m_AimHit->object : nullptr;
     if (hit && hit->compareTag("Door")) {
         m_AimedDoor = hit->getComponent<DoorContrScript>();
@@ -580,7 +593,8 @@ void FirstPersonController::onTriggerEnter(Collider& other) {
         m_HasLoot = true;
         if (m_UI) show(m_UI->itemNotice);
     }
-    if (name == "ActivateObj" && !m_ObjectActivated && m_HasActivationItem && m_UI) show(m_UI->activateButton);
+    if (name == "ActivateObj" && !m_ObjectActivated && m_HasActivationItem && m_UI)
+        show(m_UI->activateButton);
     if (name == "DisActivateObj" && !m_ObjectDeactivated && m_HasDeactivationItem && m_UI)
         show(m_UI->deactivateButton);
     if (name == "Home" && oneOf(m_LevelNumber, {6, 7, 8, 9, 14}) && m_HasLoot) WinGame();
@@ -631,8 +645,8 @@ void FirstPersonController::DisActivateObject() {
 Routine FirstPersonController::finaleRoutine() {
     show(m_FinaleObject);
     if (m_UI)
-        for (Object* control : {m_UI->playControl4, m_UI->playControl5, m_UI->playControl6, m_UI->playControl1,
-                                m_UI->playControl2, m_UI->playControl3})
+        for (Object* control : {m_UI->playControl4, m_UI->playControl5, m_UI->playControl6,
+                                m_UI->playControl1, m_UI->playControl2, m_UI->playControl3})
             hide(control);
     co_await WaitSeconds{10};
     WinGame();
@@ -651,13 +665,16 @@ Routine FirstPersonController::winWindowRoutine() {
     if (m_UI) show(m_UI->winWindow);
 }
 
-void FirstPersonController::GameOver() { startRoutine(gameOverRoutine()); }
+void FirstPersonController::GameOver() {
+    startRoutine(gameOverRoutine());
+}
 
 Routine FirstPersonController::gameOverRoutine() {
     m_IsCaught = true;
     if (m_UI)
-        for (Object* control : {m_UI->playControl4, m_UI->playControl5, m_UI->playControl6, m_UI->playControl7,
-                                m_UI->playControl1, m_UI->playControl2, m_UI->playControl3})
+        for (Object* control :
+             {m_UI->playControl4, m_UI->playControl5, m_UI->playControl6, m_UI->playControl7,
+              m_UI->playControl1, m_UI->playControl2, m_UI->playControl3})
             hide(control);
     if (m_IsHolding) hide(m_PickTarget);
     if (m_AudioSource) m_AudioSource->playOneShot(m_CaughtSound);

@@ -37,7 +37,7 @@ struct AimRay {
 // the screen-centre aim with its buttons; carrying and throwing; hiding; the level's objectives
 // and outcome.
 class FirstPersonController : public Component {
-public:
+  public:
     FirstPersonController();
     ~FirstPersonController() override;
 
@@ -102,22 +102,22 @@ public:
     CapsuleMover* m_Mover = nullptr;
     unsigned m_CollisionFlags = 0;  // CollisionFlags bits of the last move
     Vec3 m_CameraRestPosition{0};
-    float m_StaminaRegenRate = 9.0f;   // per second, always
-    float m_StaminaDrainRate = 25.0f;  // per second while the run button is held
-    bool m_IsWalking = true;           // editor
-    float m_WalkSpeed = 4.2f;          // editor; overwritten every physics step
-    float m_RunstepLenghten = 0.7f;    // editor
-    float m_JumpSpeed = 5.0f;          // editor, m/s
+    float m_StaminaRegenRate = 9.0f;     // per second, always
+    float m_StaminaDrainRate = 25.0f;    // per second while the run button is held
+    bool m_IsWalking = true;             // editor
+    float m_WalkSpeed = 4.2f;            // editor; overwritten every physics step
+    float m_RunstepLenghten = 0.7f;      // editor
+    float m_JumpSpeed = 5.0f;            // editor, m/s
     float m_StickToGroundForce = 10.0f;  // editor, m/s
     float m_GravityMultiplier = 2.0f;    // editor
     MouseLook m_MouseLook;
     bool m_UseHeadBob = true;  // editor
     HeadBob m_HeadBob;
     LandingDip m_JumpBob;
-    float m_StepInterval = 5.0f;  // editor
+    float m_StepInterval = 5.0f;               // editor
     std::vector<SharedClip> m_FootstepSounds;  // editor, at least two
-    SharedClip m_JumpSound;  // editor
-    SharedClip m_LandSound;  // editor
+    SharedClip m_JumpSound;                    // editor
+    SharedClip m_LandSound;                    // editor
 
     // Public operations (buttons, scene bindings, other components).
     void CheckStartSettings();
@@ -143,7 +143,7 @@ public:
     void onTriggerLeave(Collider& other) override;
     void onMoverContact(const MoverContact& contact) override;
 
-private:
+  private:
     void pickCheck();
     void doorCheck();
     void lockCheck();

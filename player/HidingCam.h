@@ -9,8 +9,8 @@ class Object;
 // A hiding place's own view. Its first child is the camera object, shown only while the player
 // hides here; the look axis turns it left and right once the place has been used.
 class HidingCam : public Component {
-public:
-    Object* hideCamera = nullptr;  // first child of the hiding place, taken when first enabled
+  public:
+    Object* hideCamera = nullptr;   // first child of the hiding place, taken when first enabled
     Quat viewRotation{1, 0, 0, 0};  // current local rotation of the hide camera
     float sensitivity = 0;          // degrees per unit of look input; loaded on each use
 
@@ -22,7 +22,7 @@ public:
     void onEnabled() override;
     void onUpdate() override;
 
-private:
+  private:
     bool setUp_ = false;  // start-up ran (it runs on the first enable only)
 };
 

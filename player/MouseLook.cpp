@@ -31,7 +31,8 @@ void MouseLook::LookRotation(Object& character, Object& camera) {
 
     if (smooth) {
         const float t = std::clamp(smoothTime * Engine::current().clock().deltaTime(), 0.0f, 1.0f);
-        character.setLocalRotation(glm::slerp(character.localRotation(), glm::normalize(m_CharacterTargetRot), t));
+        character.setLocalRotation(
+            glm::slerp(character.localRotation(), glm::normalize(m_CharacterTargetRot), t));
         camera.setLocalRotation(glm::slerp(camera.localRotation(), glm::normalize(m_CameraTargetRot), t));
     } else {
         character.setLocalRotation(m_CharacterTargetRot);

@@ -11,7 +11,7 @@ float lookInput(const char* axis, float sensitivity);
 
 // The look rotation owned by the player controller: yaw on the player object, pitch on the camera.
 class MouseLook {
-public:
+  public:
     float XSensitivity = 25.0f;  // yaw degrees per unit of the horizontal look axis
     float YSensitivity = 16.0f;  // pitch degrees per unit of the vertical look axis
     bool clampVerticalRotation = true;

@@ -23,12 +23,13 @@ void partField(Registry& registry, const std::string& name, Part Owner::*part, F
     auto* info = const_cast<TypeInfo*>(registry.find(typeid(Owner)));
     if (!info || info->field(name)) return;
     using Traits = FieldTraits<F>;
-    info->fields.push_back(FieldInfo{
-        name, Traits::kind,
-        [part, member](const Component& c) { return Traits::get(static_cast<const Owner&>(c).*part.*member); },
-        [part, member](Component& c, const Value& v, std::string& error) {
-            return Traits::set(static_cast<Owner&>(c).*part.*member, v, error);
-        }});
+    info->fields.push_back(FieldInfo{name, Traits::kind,
+                                     [part, member](const Component& c) {
+                                         return Traits::get(static_cast<const Owner&>(c).*part.*member);
+                                     },
+                                     [part, member](Component& c, const Value& v, std::string& error) {
+                                         return Traits::set(static_cast<Owner&>(c).*part.*member, v, error);
+                                     }});
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ Bounds boundsOf(const Collider& c) {
     Bounds b;
     auto addBox = [&](const Vec3& localCenter, const Vec3& half) {
         for (int i = 0; i < 8; ++i) {
-            Vec3 corner = localCenter + Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
-                                             i & 4 ? half.z : -half.z);
+            Vec3 corner = localCenter +
+                          Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
             b.add(o.transformPoint(corner));
         }
     };
@@ -142,7 +142,8 @@ bool standingRoomAt(PhysicsWorld& world, const Player& p, const Vec3& feet, cons
     if (distance > 1e-4f) {
         // The ray starts inside the target, so what it meets is in the way unless it is part of it.
         auto hit = world.raycast(anchor, toChest / distance, distance, layers::kAll, p.object);
-        if (hit && hit->object && !hit->object->isDescendantOf(&target) && hit->object != &target) return false;
+        if (hit && hit->object && !hit->object->isDescendantOf(&target) && hit->object != &target)
+            return false;
     }
     return true;
 }

@@ -45,7 +45,8 @@ TEST_F(HidingTest, HidingHidesExactlySixControlsAndUnhidingShowsThemAgain) {
     EXPECT_TRUE(fpc->m_IsHidden);
     EXPECT_TRUE(camOf(bedA)->hideCamera->activeSelf());
     const std::vector<bool> hiddenShown = {false, false, false, false, true, false, false};
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(playControls()[i]->activeSelf(), hiddenShown[i]) << "control " << i + 1;
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(playControls()[i]->activeSelf(), hiddenShown[i]) << "control " << i + 1;
     EXPECT_TRUE(ui->unhideButton->activeSelf());
     EXPECT_FALSE(ui->hideButton->activeSelf());
 

@@ -172,7 +172,8 @@ TEST_F(InteractionTest, APadlockOffersItsButtonOnlyWithAKeyAndNothingOnceOpenedA
 TEST_F(InteractionTest, OpeningAPadlockWinsOnlyOnItsLevels) {
     for (const char* level : {"1", "4", "12", "2", "6", "15"}) {
         SCOPED_TRACE(level);
-        const bool wins = std::string(level) == "1" || std::string(level) == "4" || std::string(level) == "12";
+        const bool wins =
+            std::string(level) == "1" || std::string(level) == "4" || std::string(level) == "12";
         load(level, [&](Scene& s) {
             Object* d = door(s, "LockedDoor", Vec3(0, 1, 2), false);
             padlock(s, "Padlock", d, Vec3(0, 0, -0.15f));

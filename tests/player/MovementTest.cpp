@@ -163,7 +163,8 @@ TEST_F(MovementTest, FootstepsNeverRepeatAClipTwiceInARow) {
     for (int i = 0; i < 1500; ++i) {
         const float nextStep = fpc->m_NextStep;
         run(1);
-        if (fpc->m_NextStep != nextStep && playerAudio->oneShotCount() > oneShots) played.push_back(playerAudio->clip);
+        if (fpc->m_NextStep != nextStep && playerAudio->oneShotCount() > oneShots)
+            played.push_back(playerAudio->clip);
         oneShots = playerAudio->oneShotCount();
     }
     ASSERT_GT(played.size(), 30u);
@@ -183,7 +184,9 @@ TEST_F(MovementTest, LevelStartClampsTheStoredSensitivityWritesItBackAndAppliesV
         preferences().setFloat("Volume", 0.25f);
         preferences().setFloat("MusicVolume", 0.75f);
         std::vector<float> heard;
-        load("6", [&](Scene&) { ui->sensitivitySlider->valueChanged.addListener([&](float v) { heard.push_back(v); }); });
+        load("6", [&](Scene&) {
+            ui->sensitivitySlider->valueChanged.addListener([&](float v) { heard.push_back(v); });
+        });
         run(1);
         EXPECT_EQ(ui->sensitivitySlider->maxValue(), 40.0f);
         EXPECT_FLOAT_EQ(ui->sensitivitySlider->value(), c.shown);

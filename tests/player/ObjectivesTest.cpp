@@ -157,7 +157,8 @@ TEST_F(ObjectivesTest, TheLevelFifteenFinaleShowsTheWinWindowFifteenSecondsAfter
     EXPECT_TRUE(finaleObject->activeSelf());
     EXPECT_FALSE(fpc->m_HasWon) << "the finale wins only after its 10 s";
     const std::vector<bool> shown = {false, false, false, false, false, false, true};
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(playControls()[i]->activeSelf(), shown[i]) << "control " << i + 1;
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(playControls()[i]->activeSelf(), shown[i]) << "control " << i + 1;
     // Two waits in a row: each may end on the frame after its due time.
     EXPECT_NEAR(secondsUntilShown(ui->winWindow, 16), 15.0, 0.041);
     EXPECT_TRUE(fpc->m_HasWon);
@@ -170,7 +171,8 @@ TEST_F(ObjectivesTest, WinningStoresTheLevelOnlyWhenHigherAndShowsTheWindowAfter
         int storedBefore, storedAfter;
         double delay;
     };
-    for (Case c : {Case{"4", 9, 9, 5.0}, Case{"4", 3, 4, 5.0}, Case{"12", 0, 12, 10.0}, Case{"6", 6, 6, 5.0}}) {
+    for (Case c :
+         {Case{"4", 9, 9, 5.0}, Case{"4", 3, 4, 5.0}, Case{"12", 0, 12, 10.0}, Case{"6", 6, 6, 5.0}}) {
         SCOPED_TRACE(std::string(c.level) + " over " + std::to_string(c.storedBefore));
         preferences().setInt("CompletedLevels", c.storedBefore);
         load(c.level);

@@ -62,7 +62,8 @@ class PlayerFixture : public ::testing::Test {
 
     // Loads the level scene `level` ("1" to "15") built with the standard objects plus `extra`.
     void load(const std::string& level = "6", std::function<void(Scene&)> extra = {}) {
-        engine.setBuildList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"});
+        engine.setBuildList(
+            {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"});
         engine.setSceneFactory([this, extra](const std::string&, Scene& s, std::string&) {
             build(s);
             if (extra) extra(s);

@@ -88,8 +88,9 @@ TEST_F(ScenarioPlayerTest, AimPointsTheScreenCentreAtTheTargetsCentreAndTheLookK
         const char* target;
         Vec3 centre;
     };
-    for (Case c : {Case{"High", Vec3(1, 4, 2)}, Case{"Low", Vec3(-1, 0.1f, 1)}, Case{"Behind", Vec3(0.5f, 1.6f, -3)},
-                   Case{"Shelf", Vec3(3, 1.5f, 3)}, Case{"tag:Pick", Vec3(2, 0.1f, -1)}}) {
+    for (Case c :
+         {Case{"High", Vec3(1, 4, 2)}, Case{"Low", Vec3(-1, 0.1f, 1)}, Case{"Behind", Vec3(0.5f, 1.6f, -3)},
+          Case{"Shelf", Vec3(3, 1.5f, 3)}, Case{"tag:Pick", Vec3(2, 0.1f, -1)}}) {
         SCOPED_TRACE(c.target);
         ASSERT_EQ(aimAt(c.target), "");
         EXPECT_LT(viewErrorDegrees(c.centre), 0.5f);
