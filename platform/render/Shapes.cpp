@@ -451,7 +451,9 @@ void makeStairs(Builder& b, const ShapeParameters& p) {
 
 void makeFigureHead(Builder& b, const ShapeParameters& p) {
     const float w = p.size.x, h = p.size.y, d = p.size.z;
-    b.inherit();
+    // The skin never glows: an emissive amount on the head lights only the pinpoints in its eyes.
+    const auto skin = [&b] { b.look(-1, Vec4(1), 0); };
+    skin();
     b.cylinder({0, 0, -d * 0.05f}, w * 0.17f, h * 0.35f, 12);
     // A long skull and a narrow, jutting jaw.
     b.ellipsoid({0, h * 0.6f, -d * 0.02f}, {w * 0.48f, h * 0.4f, d * 0.48f}, 14, 20);

@@ -1,0 +1,40 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <GLES3/gl3.h>
+
+namespace hm {
+
+class Canvas;
+class Font;
+class Object;
+class Scene;
+class UiPainter;
+class Widget;
+
+// Draws the widgets of every active canvas in a scene, lowest sort order first, each canvas's
+// objects in tree order (parents under their children). Buttons, toggles and sliders show their
+// visual state: highlighted when a pointer is over them, pressed while held, greyed when not
+// interactable. An image on the same object as a control is that control's face and takes its
+// state's tint; a control without one gets a drawn face.
+class UiRenderer {
+public:
+    using TextureLookup = std::function<GLuint(const std::string& name)>;
+
+    void draw(const Scene& scene, UiPainter& painter, Font& font, int screenWidth, int screenHeight,
+              const TextureLookup& textures);
+
+private:
+    void drawObject(Object& o, bool isCanvasRoot);
+    void drawWidget(Widget& w);
+
+    std::vector<Canvas*> canvases_;
+    UiPainter* painter_ = nullptr;
+    Font* font_ = nullptr;
+    const TextureLookup* textures_ = nullptr;
+    float width_ = 1, height_ = 1;
+};
+
+}  // namespace hm

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Object.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DemoRoom.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshView.h"
+#include "platform/render/SceneLighting.h"
+#include "tests/desktop/DesktopFixture.h"
+
+namespace hm {
+namespace {
+
+using testing_desktop::DesktopTest;
+
+class SceneRender : public DesktopTest {
+protected:
+    DemoRoom room;
+    void loadRoom() {
+        load([this](Scene& s) { room = buildDemoRoom(s); });
+    }
+};
+
+TEST_F(SceneRender, DemoRoomIsDarkButNeitherBlankNorUniform) {
+    loadRoom();
+    Picture p = frame();
+    keep(p, "demo_room");
+    PictureStats stats = measurePicture(p);
+    EXPECT_GT(stats.meanLuma, 6) << "a horror house is dark, not black";
+    EXPECT_LT(stats.meanLuma, 110) << "nor bright";
+    EXPECT_GT(stats.lumaVariance, 60);
+    EXPECT_GT(stats.distinctColors, 300);
+    EXPECT_GT(renderer->stats().triangles, 1000);
+}
+
+TEST_F(SceneRender, SwitchingToTheHidingCameraChangesThePicture) {
+    loadRoom();
+    Picture fromPlayer = frame();
+    room.wardrobeCamera->MakeCurrent();
+    Picture fromWardrobe = frame();
+    keep(fromWardrobe, "demo_wardrobe");
+    EXPECT_GT(differingShare(fromPlayer, fromWardrobe), 0.3);
+    room.playerCamera->MakeCurrent();
+    Picture back = frame();
+    // Grain and a flickering bulb keep two frames from matching pixel for pixel, not in the large.
+    EXPECT_LT(differingShare(fromPlayer, back, 40), 0.05);
+}
+
+// Mean brightness of the middle of a picture, where the torch's beam falls.
+double centreLuma(const Picture& p) {
+    double sum = 0;
+    int count = 0;
+    for (int y = p.height * 2 / 5; y < p.height * 3 / 5; ++y)
+        for (int x = p.width * 2 / 5; x < p.width * 3 / 5; ++x, ++count) {
+            const uint8_t* c = p.pixel(x, y);
+            sum += 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+        }
+    return sum / count;
+}
+
+TEST_F(SceneRender, TorchLightsWhatItPointsAt) {
+    loadRoom();
+    Picture lit = frame();
+    room.torch->setEnabled(false);
+    Picture dark = frame();
+    EXPECT_GT(centreLuma(lit), centreLuma(dark) * 1.3);
+    // Turned aside, the beam leaves the middle of the picture.
+    room.torch->setEnabled(true);
+    room.torch->object().setLocalEulerDegrees({0, 80, 0});
+    Picture aside = frame();
+    EXPECT_LT(centreLuma(aside), centreLuma(lit) * 0.85);
+}
+
+TEST_F(SceneRender, MinimapTextureShowsTheHouseAndMarkersOnlyItDraws) {
+    loadRoom();
+    Picture screen = frame();
+    Picture map;
+    ASSERT_TRUE(renderer->readTexture("minimap", map));
+    keep(map, "demo_minimap");
+    EXPECT_EQ(map.width, room.minimapCamera->textureWidth);
+    PictureStats stats = measurePicture(map);
+    EXPECT_GT(stats.meanLuma, 20) << "the map is drawn evenly lit, not in the house's dark";
+    EXPECT_GT(stats.lumaVariance, 100);
+    // The player's marker glows green on the map and never shows on screen.
+    auto greenShare = [](const Picture& p) {
+        size_t count = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint8_t* c = p.pixel(x, y);
+                if (c[1] > 200 && c[1] > c[0] + 60 && c[1] > c[2] + 50) ++count;
+            }
+        return double(count) / double(p.width * p.height);
+    };
+    EXPECT_GT(greenShare(map), 0.001);
+    EXPECT_EQ(greenShare(screen), 0.0);
+}
+
+TEST_F(SceneRender, CullingMaskLeavesLayersOut) {
+    loadRoom();
+    Picture all = frame();
+    room.playerCamera->cullingMask &= ~int(1u << layers::index("Walls"));
+    Picture withoutWalls = frame();
+    EXPECT_GT(differingShare(all, withoutWalls, 24), 0.2);
+}
+
+// A three-storey house's worth of static pieces: walls, floors, furniture, in many materials.
+void buildHouse(Scene& s, int& staticViews) {
+    const char* materials[] = {"wallpaper", "plaster", "wood", "wood_floor", "tile", "carpet", "brick", "stone"};
+    const char* furniture[] = {"bed", "table", "chair", "wardrobe", "chest", "lamp", "door_frame"};
+    staticViews = 0;
+    for (int storey = 0; storey < 3; ++storey)
+        for (int room = 0; room < 24; ++room) {
+            float x = float(room % 6) * 5.0f - 15, z = float(room / 6) * 5.0f - 10, y = float(storey) * 3.0f;
+            for (int piece = 0; piece < 20; ++piece) {
+                Object* o = s.createObject("Piece");
+                auto* v = o->addComponent<MeshView>();
+                v->isStatic = true;
+                v->material = materials[(room + piece) % 8];
+                if (piece < 6) {
+                    v->meshName = "box";
+                    v->size = piece < 2 ? Vec3(5, 0.1f, 5) : Vec3(piece % 2 ? 5 : 0.15f, 3, piece % 2 ? 0.15f : 5);
+                    o->setLocalPosition({x, y + (piece == 1 ? 3 : piece < 2 ? 0 : 1.5f), z + float(piece) * 0.3f});
+                    o->setLayer(layers::index("Walls"));
+                } else {
+                    v->meshName = furniture[piece % 7];
+                    v->size = Vec3(0.8f, 0.9f, 0.7f);
+                    o->setLocalPosition({x + float(piece % 4), y, z + float(piece / 4)});
+                    o->setLayer(layers::index("Furniture"));
+                }
+                ++staticViews;
+            }
+        }
+    Object* eye = s.createObject("Eye");
+    eye->setLocalPosition({0, 12, -30});
+    eye->setLocalEulerDegrees({25, 0, 0});
+    auto* camera = eye->addComponent<Camera>();
+    camera->farClip = 100;
+    camera->isCurrent = true;
+    Object* lamp = s.createObject("Lamp");
+    lamp->setLocalPosition({0, 8, -12});
+    auto* light = lamp->addComponent<Light>();
+    light->range = 60;
+    light->intensity = 30;
+    // Clear air, so the far rooms are not lost in the fog.
+    auto* air = s.createObject("Air")->addComponent<SceneLighting>();
+    air->fogDensity = 0.005f;
+    air->ambientIntensity = 4;
+}
+
+TEST_F(SceneRender, StaticHouseIsBatchedIntoFewDrawCalls) {
+    int staticViews = 0;
+    load([&](Scene& s) { buildHouse(s, staticViews); });
+    Picture p = frame();
+    keep(p, "static_house");
+    const RenderStats& stats = renderer->stats();
+    EXPECT_EQ(staticViews, 3 * 24 * 20);
+    EXPECT_LE(stats.sceneDrawCalls, 300) << "static batches: " << stats.staticBatches;
+    EXPECT_GT(stats.triangles, 100000);
+    EXPECT_GT(measurePicture(p).lumaVariance, 30);
+}
+
+TEST_F(SceneRender, HidingAStaticPieceRebuildsItsBatch) {
+    MeshView* wall = nullptr;
+    load([&](Scene& s) {
+        Object* o = s.createObject("Wall");
+        o->setLocalPosition({0, 1.5f, 3});
+        wall = o->addComponent<MeshView>();
+        wall->meshName = "box";
+        wall->size = {4, 3, 0.2f};
+        wall->material = "wallpaper";
+        wall->isStatic = true;
+        Object* eye = s.createObject("Eye");
+        eye->setLocalPosition({0, 1.5f, 0});
+        eye->addComponent<Camera>()->isCurrent = true;
+        Object* lamp = s.createObject("Lamp");
+        lamp->setLocalPosition({0, 1.5f, 1});
+        lamp->addComponent<Light>()->intensity = 4;
+    });
+    Picture shown = frame();
+    wall->object().setActive(false);
+    Picture hidden = frame();
+    EXPECT_GT(differingShare(shown, hidden, 16), 0.5);
+    EXPECT_LT(measurePicture(hidden).lumaVariance, 3) << "nothing but the background is left";
+    wall->object().setActive(true);
+    Picture again = frame();
+    EXPECT_LT(differingShare(shown, again, 40), 0.02);
+}
+
+}  // namespace
+}  // namespace hm
