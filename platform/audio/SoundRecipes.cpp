@@ -1,5 +1,7 @@
 #include "platform/audio/SoundRecipes.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,7 +15,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-#include <toml++/toml.h>
 
 #include "platform/core/Log.h"
 
@@ -82,7 +83,7 @@ struct Issue {
 
 // Reads one clip's tables, reporting each problem with its line and where in the clip it is.
 class Reader {
-public:
+  public:
     Reader(std::string_view source, std::vector<Issue>& issues) : source_(source), issues_(issues) {}
 
     void setPlace(std::string place) { place_ = std::move(place); }
@@ -99,7 +100,8 @@ public:
     }
     std::size_t issueCount() const { return issues_.size(); }
 
-    void checkKeys(const toml::table& table, std::initializer_list<std::string_view> known, std::string_view what) {
+    void checkKeys(const toml::table& table, std::initializer_list<std::string_view> known,
+                   std::string_view what) {
         for (auto&& [key, node] : table) {
             if (std::find(known.begin(), known.end(), key.str()) != known.end()) continue;
             std::string list;
@@ -107,8 +109,8 @@ public:
                 if (!list.empty()) list += ", ";
                 list += name;
             }
-            fail(node, "unknown key '" + std::string(key.str()) + "' in " + std::string(what) + " (known: " + list +
-                           ")");
+            fail(node, "unknown key '" + std::string(key.str()) + "' in " + std::string(what) +
+                           " (known: " + list + ")");
         }
     }
 
@@ -126,25 +128,27 @@ public:
             return std::nullopt;
         }
         if (!std::isfinite(*value) || *value < low || *value > high) {
-            fail(*node, "'" + std::string(key) + "' must be from " + formatNumber(low) + " to " + formatNumber(high) +
-                            (unit.empty() ? std::string() : " " + std::string(unit)) + ", not " +
-                            formatNumber(*value));
+            fail(*node, "'" + std::string(key) + "' must be from " + formatNumber(low) + " to " +
+                            formatNumber(high) + (unit.empty() ? std::string() : " " + std::string(unit)) +
+                            ", not " + formatNumber(*value));
             return std::nullopt;
         }
         return value;
     }
 
-    void readFloat(const toml::table& table, std::string_view key, double low, double high, std::string_view unit,
-                   float& into) {
+    void readFloat(const toml::table& table, std::string_view key, double low, double high,
+                   std::string_view unit, float& into) {
         if (auto value = number(table, key, low, high, unit)) into = static_cast<float>(*value);
     }
 
-    std::optional<int64_t> integer(const toml::table& table, std::string_view key, int64_t low, int64_t high) {
+    std::optional<int64_t> integer(const toml::table& table, std::string_view key, int64_t low,
+                                   int64_t high) {
         const toml::node* node = table.get(key);
         if (!node) return std::nullopt;
         const auto* value = node->as_integer();
         if (!value) {
-            fail(*node, "'" + std::string(key) + "' must be a whole number, not " + std::string(typeName(*node)));
+            fail(*node,
+                 "'" + std::string(key) + "' must be a whole number, not " + std::string(typeName(*node)));
             return std::nullopt;
         }
         if (value->get() < low || value->get() > high) {
@@ -177,8 +181,9 @@ public:
         if (!node) return std::nullopt;
         if (const auto* name = node->as_string()) {
             if (auto hz = noteFrequency(name->get())) return hz;
-            fail(*node, "'" + std::string(key) + "': unknown note name '" + name->get() +
-                            "' (write a letter, an optional # or b, and an octave, such as \"A2\" or \"C#4\")");
+            fail(*node,
+                 "'" + std::string(key) + "': unknown note name '" + name->get() +
+                     "' (write a letter, an optional # or b, and an octave, such as \"A2\" or \"C#4\")");
             return std::nullopt;
         }
         if (!node->is_number()) {
@@ -193,7 +198,8 @@ public:
         const toml::node* node = parent.get(key);
         if (!node) return nullptr;
         if (const auto* value = node->as_table()) return value;
-        fail(*node, "'" + std::string(key) + "' must be a table such as { ... }, not " + std::string(typeName(*node)));
+        fail(*node, "'" + std::string(key) + "' must be a table such as { ... }, not " +
+                        std::string(typeName(*node)));
         return nullptr;
     }
 
@@ -201,10 +207,10 @@ public:
     void readFilter(const toml::table& table, FilterStage& filter);
     void readEnvelope(const toml::table& table, Envelope& envelope);
     void readSequence(const toml::table& table, Sequence& sequence, bool pitched);
-    void readModulation(const toml::table& table, Modulation& modulation, std::string_view what, double maxDepth,
-                        std::string_view depthUnit);
+    void readModulation(const toml::table& table, Modulation& modulation, std::string_view what,
+                        double maxDepth, std::string_view depthUnit);
 
-private:
+  private:
     std::string_view source_;
     std::vector<Issue>& issues_;
     std::string place_;
@@ -231,13 +237,15 @@ void Reader::readFilter(const toml::table& table, FilterStage& filter) {
         const auto* found = std::find_if(std::begin(kTypes), std::end(kTypes),
                                          [&](const auto& entry) { return entry.first == *type; });
         if (found == std::end(kTypes)) {
-            fail(*table.get("type"), "unknown filter type '" + *type +
-                                         "' (use lowpass, highpass, bandpass, onepole_lowpass or onepole_highpass)");
+            fail(*table.get("type"),
+                 "unknown filter type '" + *type +
+                     "' (use lowpass, highpass, bandpass, onepole_lowpass or onepole_highpass)");
         } else {
             filter.type = found->second;
         }
     } else if (!table.get("type")) {
-        fail(table, "filter needs a 'type' (lowpass, highpass, bandpass, onepole_lowpass or onepole_highpass)");
+        fail(table,
+             "filter needs a 'type' (lowpass, highpass, bandpass, onepole_lowpass or onepole_highpass)");
     }
     if (!table.get("cutoff")) fail(table, "filter needs a 'cutoff' in Hz");
     readFloat(table, "cutoff", 10.0, kMaxPitch, "Hz", filter.cutoff);
@@ -264,7 +272,8 @@ void Reader::readEnvelope(const toml::table& table, Envelope& envelope) {
             envelope.type = EnvelopeType::Adsr;
         } else if (*type == "exp") {
             envelope.type = EnvelopeType::Exponential;
-            if (held) fail(table, "an exp envelope has no sustain or release; it only dies away over 'decay'");
+            if (held)
+                fail(table, "an exp envelope has no sustain or release; it only dies away over 'decay'");
         } else {
             fail(*table.get("type"), "unknown envelope type '" + *type + "' (use adsr or exp)");
         }
@@ -315,8 +324,9 @@ void Reader::readSequence(const toml::table& table, Sequence& sequence, bool pit
         if (const auto* integer = node.as_integer()) value = static_cast<double>(integer->get());
         if (const auto* floating = node.as_floating_point()) value = floating->get();
         if (!value) {
-            fail(node, "note " + std::to_string(step) + " must be a semitone number, a list of them or [] for a rest, " +
-                           "not " + std::string(typeName(node)));
+            fail(node, "note " + std::to_string(step) +
+                           " must be a semitone number, a list of them or [] for a rest, " + "not " +
+                           std::string(typeName(node)));
         } else if (*value < -60.0 || *value > 60.0) {
             fail(node, "note " + std::to_string(step) + " is " + formatNumber(*value) +
                            " semitones from the root; keep it within 60");
@@ -339,12 +349,13 @@ void Reader::readSequence(const toml::table& table, Sequence& sequence, bool pit
 }
 
 void Reader::readLayer(const toml::table& table, SoundLayer& layer) {
-    checkKeys(table,
-              {"wave", "pitch", "start", "length", "volume", "duty", "unison", "detune", "sweep", "vibrato",
-               "tremolo", "filter", "envelope", "repeat", "pitch_jitter", "volume_jitter", "drive", "sequence"},
-              "layer");
+    checkKeys(
+        table,
+        {"wave", "pitch", "start", "length", "volume", "duty", "unison", "detune", "sweep", "vibrato",
+         "tremolo", "filter", "envelope", "repeat", "pitch_jitter", "volume_jitter", "drive", "sequence"},
+        "layer");
     static constexpr std::pair<std::string_view, Waveform> kWaves[] = {
-        {"sine", Waveform::Sine}, {"triangle", Waveform::Triangle}, {"saw", Waveform::Saw},
+        {"sine", Waveform::Sine},     {"triangle", Waveform::Triangle}, {"saw", Waveform::Saw},
         {"square", Waveform::Square}, {"noise", Waveform::Noise},
     };
     bool waveKnown = false;
@@ -352,7 +363,8 @@ void Reader::readLayer(const toml::table& table, SoundLayer& layer) {
         const auto* found = std::find_if(std::begin(kWaves), std::end(kWaves),
                                          [&](const auto& entry) { return entry.first == *wave; });
         if (found == std::end(kWaves)) {
-            fail(*table.get("wave"), "unknown waveform '" + *wave + "' (use sine, triangle, saw, square or noise)");
+            fail(*table.get("wave"),
+                 "unknown waveform '" + *wave + "' (use sine, triangle, saw, square or noise)");
         } else {
             layer.wave = found->second;
             waveKnown = true;
@@ -366,7 +378,8 @@ void Reader::readLayer(const toml::table& table, SoundLayer& layer) {
 
     for (std::string_view key : {"pitch", "sweep", "vibrato", "unison", "detune", "duty"}) {
         if (waveKnown && noise && table.get(key)) {
-            fail(*table.get(key), "'" + std::string(key) + "' has no effect on noise (shape noise with a filter)");
+            fail(*table.get(key),
+                 "'" + std::string(key) + "' has no effect on noise (shape noise with a filter)");
         }
     }
     if (waveKnown && !noise && layer.wave != Waveform::Square && table.get("duty")) {
@@ -419,13 +432,15 @@ void Reader::readLayer(const toml::table& table, SoundLayer& layer) {
                 }
             }
         } else {
-            fail(*filters, "'filter' must be a table or a list of tables, not " + std::string(typeName(*filters)));
+            fail(*filters,
+                 "'filter' must be a table or a list of tables, not " + std::string(typeName(*filters)));
         }
     }
     if (const toml::table* envelope = this->table(table, "envelope")) readEnvelope(*envelope, layer.envelope);
     if (const toml::table* repeat = this->table(table, "repeat")) {
         checkKeys(*repeat, {"count", "spacing", "jitter", "spacing_scale", "falloff"}, "repeat");
-        if (auto count = integer(*repeat, "count", 1, kMaxRepeatCount)) layer.repeat.count = static_cast<int>(*count);
+        if (auto count = integer(*repeat, "count", 1, kMaxRepeatCount))
+            layer.repeat.count = static_cast<int>(*count);
         if (!repeat->get("count")) fail(*repeat, "repeat needs a 'count'");
         readFloat(*repeat, "spacing", 0.0, kMaxClipSeconds, "seconds", layer.repeat.spacing);
         readFloat(*repeat, "jitter", 0.0, 1.0, "", layer.repeat.jitter);
@@ -440,7 +455,7 @@ void Reader::readLayer(const toml::table& table, SoundLayer& layer) {
 
 // Turns the parsed document into recipes, following `base` links with a guard against loops.
 class Library {
-public:
+  public:
     Library(const toml::table& root, std::string_view source, std::vector<Issue>& issues)
         : root_(root), source_(source), issues_(issues) {}
 
@@ -458,12 +473,13 @@ public:
         return slot ? &*slot : nullptr;
     }
 
-private:
+  private:
     std::optional<SoundRecipe> readClip(const std::string& name, const toml::table& table) {
         Reader reader(source_, issues_);
         reader.setPlace(name);
         const std::size_t issuesBefore = reader.issueCount();
-        reader.checkKeys(table, {"length", "sample_rate", "loop", "seed", "peak", "transpose", "base", "layer"}, "clip");
+        reader.checkKeys(
+            table, {"length", "sample_rate", "loop", "seed", "peak", "transpose", "base", "layer"}, "clip");
 
         SoundRecipe recipe;
         bool hasLayers = false;
@@ -472,14 +488,17 @@ private:
         if (auto base = reader.text(table, "base")) {
             const toml::node* baseNode = root_.get(*base);
             if (*base == name || visiting_.count(*base)) {
-                reader.fail(*table.get("base"), "'base' leads back to '" + *base + "', which builds on this clip");
+                reader.fail(*table.get("base"),
+                            "'base' leads back to '" + *base + "', which builds on this clip");
             } else if (!baseNode || !baseNode->is_table()) {
-                reader.fail(*table.get("base"), "'base' names '" + *base + "', which is not a clip in this file");
+                reader.fail(*table.get("base"),
+                            "'base' names '" + *base + "', which is not a clip in this file");
             } else if (const SoundRecipe* parent = resolve(*base)) {
                 recipe = *parent;
                 hasLayers = hasLength = true;
             } else {
-                reader.fail(*table.get("base"), "cannot build on '" + *base + "', which has problems of its own");
+                reader.fail(*table.get("base"),
+                            "cannot build on '" + *base + "', which has problems of its own");
             }
         }
         recipe.name = name;
@@ -494,20 +513,27 @@ private:
             recipe.sampleRate = static_cast<int>(*rate);
         }
         if (auto loop = reader.boolean(table, "loop")) recipe.loops = *loop;
-        if (auto seed = reader.integer(table, "seed", 0, INT64_MAX)) recipe.seed = static_cast<uint64_t>(*seed);
+        if (auto seed = reader.integer(table, "seed", 0, INT64_MAX))
+            recipe.seed = static_cast<uint64_t>(*seed);
         reader.readFloat(table, "peak", 0.01, kMaxClipPeak, "", recipe.peak);
         reader.readFloat(table, "transpose", -48.0, 48.0, "semitones", recipe.transpose);
 
         if (const toml::node* layers = table.get("layer")) {
             const toml::array* list = layers->as_array();
             if (!list || !list->is_array_of_tables()) {
-                reader.fail(*layers, "'layer' must be a list of tables, written as [[" + name + ".layer]] sections");
+                reader.fail(*layers,
+                            "'layer' must be a list of tables, written as [[" + name + ".layer]] sections");
             } else {
                 recipe.layers.clear();
                 hasLayers = !list->empty();
                 for (std::size_t i = 0; i < list->size(); ++i) {
                     reader.setPlace(name + ", layer " + std::to_string(i + 1));
-                    reader.readLayer(*list->get(i)->as_table(), recipe.layers.emplace_back());
+                    const toml::table& layer = *list->get(i)->as_table();
+                    reader.readLayer(layer, recipe.layers.emplace_back());
+                    if (const toml::node* start = layer.get("start");
+                        start && !recipe.loops && recipe.layers.back().start >= recipe.length) {
+                        reader.fail(*start, "the layer starts after the clip has ended");
+                    }
                 }
                 reader.setPlace(name);
             }
@@ -581,7 +607,8 @@ bool parseSoundRecipes(std::string_view text, std::string_view sourceName, std::
                                       std::string(key.str()) + "]");
                 continue;
             }
-            if (const SoundRecipe* recipe = library.resolve(std::string(key.str()))) recipes.push_back(*recipe);
+            if (const SoundRecipe* recipe = library.resolve(std::string(key.str())))
+                recipes.push_back(*recipe);
         }
     } catch (const toml::parse_error& error) {
         const uint32_t line = error.source().begin.line;
@@ -590,7 +617,8 @@ bool parseSoundRecipes(std::string_view text, std::string_view sourceName, std::
     } catch (const std::exception& error) {
         issues.push_back({0, std::string(sourceName) + ": " + error.what()});
     }
-    std::stable_sort(issues.begin(), issues.end(), [](const Issue& a, const Issue& b) { return a.line < b.line; });
+    std::stable_sort(issues.begin(), issues.end(),
+                     [](const Issue& a, const Issue& b) { return a.line < b.line; });
     for (Issue& issue : issues) errors.push_back(std::move(issue.text));
     return issues.empty();
 }
@@ -607,8 +635,8 @@ bool SoundLibrary::loadFile(const std::string& path) {
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(file.gcount()));
         if (text.size() > kMaxRecipeFileBytes) {
-            errors_ = {path + ": the sound recipe file is larger than " + std::to_string(kMaxRecipeFileBytes) +
-                       " bytes"};
+            errors_ = {path + ": the sound recipe file is larger than " +
+                       std::to_string(kMaxRecipeFileBytes) + " bytes"};
             logLine(errors_.front());
             return false;
         }

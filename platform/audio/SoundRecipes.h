@@ -56,7 +56,7 @@ bool parseSoundRecipes(std::string_view text, std::string_view sourceName, std::
 
 // Every clip of the game, rendered once from the recipe file at start-up and shared by name.
 class SoundLibrary {
-public:
+  public:
     // Reads and renders the recipe file. On any problem returns false, keeps the clips it had, and lists
     // what is wrong in errors() (also written to the development log).
     bool loadFile(const std::string& path);
@@ -76,7 +76,7 @@ public:
     // Wall-clock milliseconds the last good load spent rendering.
     double lastRenderMilliseconds() const { return renderMilliseconds_; }
 
-private:
+  private:
     struct Entry {
         SoundRecipe recipe;
         SharedClip clip;

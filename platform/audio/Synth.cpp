@@ -15,7 +15,7 @@ constexpr double kClipEndFadeSeconds = 0.005;
 // Our own generator (splitmix64) rather than the standard distributions, whose output differs between
 // library versions: a recipe must sound the same on every machine.
 class SeededNoise {
-public:
+  public:
     explicit SeededNoise(uint64_t seed) : state_(seed) {}
     uint64_t next() {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -28,7 +28,7 @@ public:
     // Uniform in [-1, 1).
     float signedUnit() { return unit() * 2.0f - 1.0f; }
 
-private:
+  private:
     uint64_t state_;
 };
 
@@ -37,7 +37,9 @@ uint64_t mixSeed(uint64_t seed, uint64_t salt) {
     return noise.next();
 }
 
-float semitoneRatio(float semitones) { return std::exp2(semitones / 12.0f); }
+float semitoneRatio(float semitones) {
+    return std::exp2(semitones / 12.0f);
+}
 
 // 2^x for the per-frame vibrato: a series for the fraction, the whole part put straight into the exponent.
 // Good to about 2e-6, which is far below a cent.
@@ -46,7 +48,9 @@ inline float fastExp2(float x) {
     const float whole = std::floor(x);
     const float f = x - whole;
     const float series =
-        1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.05550411f + f * (0.00961813f + f * (0.00133336f + f * 0.00015404f)))));
+        1.0f +
+        f * (0.69314718f +
+             f * (0.24022651f + f * (0.05550411f + f * (0.00961813f + f * (0.00133336f + f * 0.00015404f)))));
     const uint32_t exponent = static_cast<uint32_t>(static_cast<int32_t>(whole) + 127) << 23;
     return series * std::bit_cast<float>(exponent);
 }
@@ -125,8 +129,9 @@ void addScaled(float* __restrict target, const float* __restrict source, std::si
 // A slow control signal in [-1, 1] for vibrato and tremolo. When `periodic`, its rate is nudged so a
 // whole number of cycles fits the span, so a looping layer wobbles the same way across the join.
 class Wobble {
-public:
-    Wobble(const Modulation& modulation, std::size_t frames, int sampleRate, bool periodic, SeededNoise& noise)
+  public:
+    Wobble(const Modulation& modulation, std::size_t frames, int sampleRate, bool periodic,
+           SeededNoise& noise)
         : wander_(modulation.wander), noise_(noise) {
         const double seconds = static_cast<double>(frames) / sampleRate;
         double rate = std::max(0.0, static_cast<double>(modulation.rate));
@@ -172,8 +177,7 @@ public:
         return start;
     }
 
-private:
-
+  private:
     // Moves `count` frames on and returns the exact value there.
     float exactAfter(int count) {
         if (!wander_) {
@@ -204,7 +208,7 @@ private:
 
 // An exponential glide from `from` to `to` over `frames`, then holding `to`.
 class GlideCurve {
-public:
+  public:
     GlideCurve(float from, const std::optional<Glide>& glide, float targetScale, double noteSeconds,
                int sampleRate)
         : value_(from) {
@@ -234,7 +238,7 @@ public:
         return value;
     }
 
-private:
+  private:
     double value_;
     double target_ = 0.0, factor_ = 1.0;
     long frames_ = 0;
@@ -242,7 +246,7 @@ private:
 
 // A two-pole (biquad) or one-pole filter, state kept in double so low cutoffs stay clean.
 class Filter {
-public:
+  public:
     Filter(const FilterStage& stage, int sampleRate) : stage_(stage), sampleRate_(sampleRate) {}
 
     void setCutoff(double cutoff) {
@@ -291,7 +295,7 @@ public:
         }
     }
 
-private:
+  private:
     FilterStage stage_;
     int sampleRate_;
     double b0_ = 1.0, b1_ = 0.0, b2_ = 0.0, a1_ = 0.0, a2_ = 0.0;
@@ -328,7 +332,8 @@ private:
             for (std::size_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(process<K>(samples[i]));
             return;
         }
-        // A sweeping cutoff moves in short blocks: recomputing coefficients every sample buys nothing audible.
+        // A sweeping cutoff moves in short blocks: recomputing coefficients every sample buys nothing
+        // audible.
         constexpr std::size_t kBlock = 16;
         GlideCurve cutoff(stage_.cutoff, stage_.sweep, 1.0f, noteSeconds, sampleRate_);
         for (std::size_t at = 0; at < frames; at += kBlock) {
@@ -347,7 +352,8 @@ double ramp(float* samples, std::size_t from, std::size_t to, double level, doub
     return level + step * static_cast<double>(to - from);
 }
 
-void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames, int sampleRate, bool periodic) {
+void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames, int sampleRate,
+                   bool periodic) {
     auto framesOf = [&](float seconds) {
         return std::min(frames, static_cast<std::size_t>(std::lround(std::max(0.0f, seconds) * sampleRate)));
     };
@@ -367,7 +373,8 @@ void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames,
             // Attack and decay as far as the release allows; the release starts from wherever they got to.
             const std::size_t releaseStart = frames - std::max<std::size_t>(1, framesOf(envelope.release));
             const std::size_t attackEnd = std::min(attack, releaseStart);
-            double level = ramp(samples, 0, attackEnd, 0.0, attack > 0 ? 1.0 / static_cast<double>(attack) : 0.0);
+            double level =
+                ramp(samples, 0, attackEnd, 0.0, attack > 0 ? 1.0 / static_cast<double>(attack) : 0.0);
             if (attackEnd == attack) level = 1.0;
             const std::size_t decay = std::max<std::size_t>(1, framesOf(envelope.decay));
             const std::size_t decayEnd = std::min(attack + decay, releaseStart);
@@ -392,7 +399,9 @@ void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames,
 // Oscillator phases are 32-bit fixed point: a cycle is 2^32, so wrapping is free and exact.
 constexpr double kPhaseCycle = 4294967296.0;
 
-inline float phaseUnit(uint32_t phase) { return static_cast<float>(phase >> 8) * (1.0f / 16777216.0f); }
+inline float phaseUnit(uint32_t phase) {
+    return static_cast<float>(phase >> 8) * (1.0f / 16777216.0f);
+}
 
 template <Waveform W>
 inline float waveValue(uint32_t phase, float step, uint32_t dutyPhase, float dutyOffset) {
@@ -451,14 +460,16 @@ template <Waveform W, bool Steady>
 void addAllVoices(const float* curve, std::size_t frames, const uint32_t* phase, const double* scale,
                   const float* gain, std::size_t voices, double duty, float* out) {
     std::size_t v = 0;
-    for (; v + 4 <= voices; v += 4) addVoices<W, 4, Steady>(curve, frames, phase + v, scale + v, gain + v, duty, out);
-    for (; v + 2 <= voices; v += 2) addVoices<W, 2, Steady>(curve, frames, phase + v, scale + v, gain + v, duty, out);
+    for (; v + 4 <= voices; v += 4)
+        addVoices<W, 4, Steady>(curve, frames, phase + v, scale + v, gain + v, duty, out);
+    for (; v + 2 <= voices; v += 2)
+        addVoices<W, 2, Steady>(curve, frames, phase + v, scale + v, gain + v, duty, out);
     for (; v < voices; ++v) addVoices<W, 1, Steady>(curve, frames, phase + v, scale + v, gain + v, duty, out);
 }
 
 template <Waveform W>
-void addAllVoices(bool steady, const float* curve, std::size_t frames, const uint32_t* phase, const double* scale,
-                  const float* gain, std::size_t voices, double duty, float* out) {
+void addAllVoices(bool steady, const float* curve, std::size_t frames, const uint32_t* phase,
+                  const double* scale, const float* gain, std::size_t voices, double duty, float* out) {
     if (steady) {
         addAllVoices<W, true>(curve, frames, phase, scale, gain, voices, duty, out);
     } else {
@@ -544,8 +555,8 @@ void Synth::scheduleStrikes(const SoundRecipe& recipe, const SoundLayer& layer, 
     }
 }
 
-void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, const Strike& strike, bool wholeLoop,
-                         uint64_t strikeSeed, std::vector<float>& out) {
+void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, const Strike& strike,
+                         bool wholeLoop, uint64_t strikeSeed, std::vector<float>& out) {
     const int rate = recipe.sampleRate;
     const std::size_t clipFrames = out.size();
     const std::size_t frames =
@@ -558,7 +569,8 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
     if (layer.wave == Waveform::Noise) {
         // Independent noises add by power, so a chord of noise is one noise at their combined level.
         float power = 0.0f;
-        for (std::size_t n = 0; n < strike.noteCount; ++n) power += noteGains_[strike.firstNote + n] * noteGains_[strike.firstNote + n];
+        for (std::size_t n = 0; n < strike.noteCount; ++n)
+            power += noteGains_[strike.firstNote + n] * noteGains_[strike.firstNote + n];
         const float level = std::sqrt(power);
         for (float& sample : mix_) sample = level * noise.signedUnit();
     } else {
@@ -569,7 +581,8 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
         double curveSum = static_cast<double>(frames);
         if (!steady) {
             curve_.resize(frames);
-            GlideCurve glide(1.0f, layer.sweep, semitoneRatio(recipe.transpose) / firstPitch, strike.duration, rate);
+            GlideCurve glide(1.0f, layer.sweep, semitoneRatio(recipe.transpose) / firstPitch, strike.duration,
+                             rate);
             Wobble wobble(layer.vibrato, frames, rate, wholeLoop, noise);
             curveSum = 0.0;
             for (std::size_t i = 0; i < frames; ++i) {
@@ -587,7 +600,8 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
         voiceGain_.clear();
         for (std::size_t n = 0; n < strike.noteCount; ++n) {
             for (int v = 0; v < unison; ++v) {
-                const float spread = unison > 1 ? layer.detune * (static_cast<float>(v) / (unison - 1) - 0.5f) : 0.0f;
+                const float spread =
+                    unison > 1 ? layer.detune * (static_cast<float>(v) / (unison - 1) - 0.5f) : 0.0f;
                 double scale = pitches_[strike.firstNote + n] * semitoneRatio(spread) / rate;
                 // A looping drone must finish a whole number of cycles, or the join would step.
                 if (wholeLoop && curveSum > 0.0) {
@@ -608,8 +622,9 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
                                              voiceGain_.data(), voices, duty, mix_.data());
                 break;
             case Waveform::Triangle:
-                addAllVoices<Waveform::Triangle>(steady, curve, frames, voicePhase_.data(), voiceScale_.data(),
-                                                 voiceGain_.data(), voices, duty, mix_.data());
+                addAllVoices<Waveform::Triangle>(steady, curve, frames, voicePhase_.data(),
+                                                 voiceScale_.data(), voiceGain_.data(), voices, duty,
+                                                 mix_.data());
                 break;
             case Waveform::Saw:
                 addAllVoices<Waveform::Saw>(steady, curve, frames, voicePhase_.data(), voiceScale_.data(),
@@ -665,7 +680,8 @@ AudioClip Synth::render(const SoundRecipe& source) {
     clip.sampleRate = recipe.sampleRate;
     clip.channels = 1;
     clip.loops = recipe.loops;
-    const std::size_t frames = static_cast<std::size_t>(std::max(1L, std::lround(recipe.length * recipe.sampleRate)));
+    const std::size_t frames =
+        static_cast<std::size_t>(std::max(1L, std::lround(recipe.length * recipe.sampleRate)));
     clip.samples.assign(frames, 0.0f);
     const double clipSeconds = static_cast<double>(frames) / recipe.sampleRate;
 
@@ -676,7 +692,8 @@ AudioClip Synth::render(const SoundRecipe& source) {
         for (std::size_t n = 0; n < strikes_.size(); ++n) {
             const Strike& strike = strikes_[n];
             // A layer sounding the whole of a loop is made periodic instead of being faded at its ends.
-            const bool wholeLoop = recipe.loops && !layer.sequence && strikes_.size() == 1 && strike.start <= 0.0 &&
+            const bool wholeLoop = recipe.loops && !layer.sequence && strikes_.size() == 1 &&
+                                   strike.start <= 0.0 &&
                                    strike.duration >= clipSeconds - 0.5 / recipe.sampleRate;
             renderStrike(recipe, layer, strike, wholeLoop, mixSeed(layerSeed, n + 1), clip.samples);
         }
@@ -684,8 +701,8 @@ AudioClip Synth::render(const SoundRecipe& source) {
 
     if (!recipe.loops) {
         // A one-shot may be cut while something still rings: fade its last few milliseconds.
-        const std::size_t fade = std::min(
-            frames, static_cast<std::size_t>(std::lround(kClipEndFadeSeconds * recipe.sampleRate)));
+        const std::size_t fade =
+            std::min(frames, static_cast<std::size_t>(std::lround(kClipEndFadeSeconds * recipe.sampleRate)));
         for (std::size_t i = 0; i < fade; ++i) {
             clip.samples[frames - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
         }

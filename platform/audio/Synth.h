@@ -72,27 +72,27 @@ struct Repeat {
 
 // Notes or chords by semitone above a root, one entry per step; an empty entry is a rest.
 struct Sequence {
-    float tempo = 120.0f;      // beats per minute
-    float root = 220.0f;       // Hz of semitone 0
-    float stepBeats = 1.0f;    // beats per entry
-    float gate = 1.0f;         // share of the step a note is held before its release
-    bool cycle = false;        // repeat the pattern until the layer ends; otherwise play it once
+    float tempo = 120.0f;    // beats per minute
+    float root = 220.0f;     // Hz of semitone 0
+    float stepBeats = 1.0f;  // beats per entry
+    float gate = 1.0f;       // share of the step a note is held before its release
+    bool cycle = false;      // repeat the pattern until the layer ends; otherwise play it once
     std::vector<std::vector<float>> steps;
     bool operator==(const Sequence&) const = default;
 };
 
 struct SoundLayer {
     Waveform wave = Waveform::Sine;
-    float pitch = 220.0f;   // Hz (ignored for noise and for sequences, which use their root)
-    float start = 0.0f;     // seconds from the start of the clip
-    float length = 0.0f;    // seconds per note or hit; 0 means: the envelope's own length, else to the end
-    float volume = 1.0f;    // linear
-    float duty = 0.5f;      // square only: share of the cycle that is high
-    int unison = 1;         // detuned copies of the oscillator, for pads
-    float detune = 0.0f;    // semitones between the outermost copies
-    std::optional<Glide> sweep;  // pitch glide
-    Modulation vibrato;     // pitch wobble
-    Modulation tremolo;     // level wobble
+    float pitch = 220.0f;  // Hz (ignored for noise and for sequences, which use their root)
+    float start = 0.0f;    // seconds from the start of the clip
+    float length = 0.0f;   // seconds per note or hit; 0 means: the envelope's own length, else to the end
+    float volume = 1.0f;   // linear
+    float duty = 0.5f;     // square only: share of the cycle that is high
+    int unison = 1;        // detuned copies of the oscillator, for pads
+    float detune = 0.0f;   // semitones between the outermost copies
+    std::optional<Glide> sweep;        // pitch glide
+    Modulation vibrato;                // pitch wobble
+    Modulation tremolo;                // level wobble
     std::vector<FilterStage> filters;  // applied in order
     Envelope envelope;
     Repeat repeat;
@@ -126,10 +126,10 @@ inline constexpr float kMaxClipPeak = 0.99f;
 // Renders recipes into mono clips. The same recipe always gives the same samples, on any run. Keeps its
 // working buffers between renders, so one synth rendering a whole library allocates little.
 class Synth {
-public:
+  public:
     AudioClip render(const SoundRecipe& recipe);
 
-private:
+  private:
     // One onset of a layer: a hit, or a step of a sequence with every note of its chord.
     struct Strike {
         double start;           // seconds
@@ -140,13 +140,13 @@ private:
     };
 
     void scheduleStrikes(const SoundRecipe& recipe, const SoundLayer& layer, uint64_t layerSeed);
-    void renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, const Strike& strike, bool wholeLoop,
-                      uint64_t strikeSeed, std::vector<float>& out);
+    void renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, const Strike& strike,
+                      bool wholeLoop, uint64_t strikeSeed, std::vector<float>& out);
 
     std::vector<Strike> strikes_;
-    std::vector<float> pitches_;    // Hz
+    std::vector<float> pitches_;  // Hz
     std::vector<float> noteGains_;
-    std::vector<float> curve_;      // pitch relative to the strike's first note, per frame
+    std::vector<float> curve_;  // pitch relative to the strike's first note, per frame
     std::vector<float> mix_;
     std::vector<uint32_t> voicePhase_;  // fixed point, a cycle is 2^32
     std::vector<double> voiceScale_;    // cycles per frame

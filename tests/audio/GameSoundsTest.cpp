@@ -17,7 +17,7 @@ namespace {
 const std::string kSoundsFile = std::string(HM_SOURCE_DIR) + "/content/sounds.toml";
 
 class GameSoundsTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         library_ = new SoundLibrary;
         loaded_ = library_->loadFile(kSoundsFile);
@@ -46,18 +46,30 @@ struct ExpectedClip {
 
 // The names other code plays; effects are kept short so they never drag behind what caused them.
 constexpr ExpectedClip kExpected[] = {
-    {"footstep_wood_1", 0.05f, 1.0f, false}, {"footstep_wood_2", 0.05f, 1.0f, false},
-    {"footstep_wood_3", 0.05f, 1.0f, false}, {"footstep_wood_4", 0.05f, 1.0f, false},
-    {"jump", 0.05f, 1.0f, false},            {"land", 0.05f, 1.0f, false},
-    {"enemy_footstep_1", 0.05f, 1.5f, false}, {"enemy_footstep_2", 0.05f, 1.5f, false},
-    {"door_open", 0.3f, 3.0f, false},        {"door_close", 0.2f, 3.0f, false},
-    {"unlock", 0.05f, 2.0f, false},          {"padlock_drop", 0.2f, 3.0f, false},
-    {"throw", 0.1f, 2.0f, false},            {"pick", 0.05f, 1.0f, false},
-    {"eat", 0.2f, 3.0f, false},              {"glass_break", 0.5f, 4.0f, false},
-    {"caught", 1.0f, 6.0f, false},           {"item_found", 0.2f, 3.0f, false},
-    {"win", 0.5f, 4.0f, false},              {"button", 0.02f, 0.5f, false},
-    {"enemy_growl", 0.5f, 4.0f, false},      {"menu_music", 16.0f, 24.0f, true},
-    {"level_music", 20.0f, 30.0f, true},     {"chase_music", 8.0f, 16.0f, true},
+    {"footstep_wood_1", 0.05f, 1.0f, false},
+    {"footstep_wood_2", 0.05f, 1.0f, false},
+    {"footstep_wood_3", 0.05f, 1.0f, false},
+    {"footstep_wood_4", 0.05f, 1.0f, false},
+    {"jump", 0.05f, 1.0f, false},
+    {"land", 0.05f, 1.0f, false},
+    {"enemy_footstep_1", 0.05f, 1.5f, false},
+    {"enemy_footstep_2", 0.05f, 1.5f, false},
+    {"door_open", 0.3f, 3.0f, false},
+    {"door_close", 0.2f, 3.0f, false},
+    {"unlock", 0.05f, 2.0f, false},
+    {"padlock_drop", 0.2f, 3.0f, false},
+    {"throw", 0.1f, 2.0f, false},
+    {"pick", 0.05f, 1.0f, false},
+    {"eat", 0.2f, 3.0f, false},
+    {"glass_break", 0.5f, 4.0f, false},
+    {"caught", 1.0f, 6.0f, false},
+    {"item_found", 0.2f, 3.0f, false},
+    {"win", 0.5f, 4.0f, false},
+    {"button", 0.02f, 0.5f, false},
+    {"enemy_growl", 0.5f, 4.0f, false},
+    {"menu_music", 16.0f, 24.0f, true},
+    {"level_music", 20.0f, 30.0f, true},
+    {"chase_music", 8.0f, 16.0f, true},
 };
 
 TEST_F(GameSoundsTest, EveryClipTheGamePlaysIsThereWithItsLengthAndLoopFlag) {
@@ -115,8 +127,8 @@ TEST_F(GameSoundsTest, RenderingTheFileAgainGivesTheSameSamples) {
 }
 
 TEST_F(GameSoundsTest, TheFootstepVariantsDifferFromEachOther) {
-    const char* names[] = {"footstep_wood_1", "footstep_wood_2", "footstep_wood_3", "footstep_wood_4",
-                           "enemy_footstep_1", "enemy_footstep_2"};
+    const char* names[] = {"footstep_wood_1", "footstep_wood_2",  "footstep_wood_3",
+                           "footstep_wood_4", "enemy_footstep_1", "enemy_footstep_2"};
     for (std::size_t a = 0; a < std::size(names); ++a) {
         for (std::size_t b = a + 1; b < std::size(names); ++b) {
             SCOPED_TRACE(std::string(names[a]) + " / " + names[b]);

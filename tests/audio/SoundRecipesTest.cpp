@@ -25,7 +25,7 @@ std::string allErrors(const SoundLibrary& library) {
 }
 
 class SoundRecipesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setLogToStderr(false); }
     void TearDown() override { setLogToStderr(true); }
 };
@@ -45,25 +45,32 @@ TEST_F(SoundRecipesTest, ABrokenRecipeIsReportedWithItsLineAndWhatIsWrong) {
          "'length' must be a number (seconds), not text"},
         {"loop of the wrong type", "[a]\nlength = 1.0\nloop = 1\n[[a.layer]]\nwave = \"noise\"\n", 3,
          "'loop' must be true or false"},
-        {"a misspelt key", "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"noise\"\nenvelope = { atack = 0.1, decay = 0.2 }\n",
-         5, "unknown key 'atack' in envelope"},
+        {"a misspelt key",
+         "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"noise\"\nenvelope = { atack = 0.1, decay = 0.2 }\n", 5,
+         "unknown key 'atack' in envelope"},
         {"a value out of range", "[a]\nlength = 1.0\nsample_rate = 1000\n[[a.layer]]\nwave = \"noise\"\n", 3,
          "'sample_rate' must be from 8000 to 96000"},
         {"an unknown note name", "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"sine\"\npitch = \"H2\"\n", 5,
          "unknown note name 'H2'"},
         {"a layer without pitch", "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"saw\"\n", 3, "needs a 'pitch'"},
-        {"a filter without cutoff", "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"noise\"\nfilter = { type = \"lowpass\" }\n",
-         5, "filter needs a 'cutoff'"},
-        {"an unknown filter type", "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"noise\"\nfilter = { type = \"notch\", cutoff = 5 }\n",
-         5, "unknown filter type 'notch'"},
+        {"a filter without cutoff",
+         "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"noise\"\nfilter = { type = \"lowpass\" }\n", 5,
+         "filter needs a 'cutoff'"},
+        {"an unknown filter type",
+         "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"noise\"\nfilter = { type = \"notch\", cutoff = 5 }\n", 5,
+         "unknown filter type 'notch'"},
         {"a note that is not a number",
-         "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"sine\"\nsequence = { tempo = 60, root = 220, notes = [0, \"x\"] }\n", 5,
-         "note 2 must be a semitone number"},
+         "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"sine\"\nsequence = { tempo = 60, root = 220, notes = [0, "
+         "\"x\"] }\n",
+         5, "note 2 must be a semitone number"},
         {"pitch on noise", "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"noise\"\npitch = 300\n", 5,
          "'pitch' has no effect on noise"},
         {"no layers", "[a]\nlength = 1.0\n", 1, "the clip has no layers"},
+        {"a layer after the end", "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"noise\"\nstart = 1.5\n", 5,
+         "starts after the clip has ended"},
         {"a base that is not there", "[a]\nbase = \"b\"\n", 2, "'base' names 'b', which is not a clip"},
-        {"bases that lead round in a circle", "[a]\nbase = \"b\"\n[b]\nbase = \"a\"\n", 4, "leads back to 'a'"},
+        {"bases that lead round in a circle", "[a]\nbase = \"b\"\n[b]\nbase = \"a\"\n", 4,
+         "leads back to 'a'"},
         {"not TOML at all", "[a]\nlength = \n", 2, ""},
     };
     for (const Case& c : cases) {
@@ -96,7 +103,8 @@ wave = "wobble"
                                   "many.toml"));
     ASSERT_EQ(library.errors().size(), 2u) << allErrors(library);
     EXPECT_NE(library.errors()[0].find("many.toml:8: zeta:"), std::string::npos) << allErrors(library);
-    EXPECT_NE(library.errors()[1].find("many.toml:15: alpha, layer 1:"), std::string::npos) << allErrors(library);
+    EXPECT_NE(library.errors()[1].find("many.toml:15: alpha, layer 1:"), std::string::npos)
+        << allErrors(library);
 }
 
 TEST_F(SoundRecipesTest, AFailedLoadKeepsTheClipsThatWereThere) {
@@ -154,7 +162,8 @@ TEST_F(SoundRecipesTest, ReloadingKeepsUnchangedClipsAndRendersChangedOnes) {
     SharedClip tick = library.get("tick");
     SharedClip hum = library.get("hum");
 
-    ASSERT_TRUE(library.loadText(std::string(kGoodClip) + "[hum]\nlength = 0.2\n[[hum.layer]]\nwave = \"sine\"\npitch = 200\n"));
+    ASSERT_TRUE(library.loadText(std::string(kGoodClip) +
+                                 "[hum]\nlength = 0.2\n[[hum.layer]]\nwave = \"sine\"\npitch = 200\n"));
     EXPECT_EQ(library.get("tick"), tick);  // same recipe: the very same samples
     EXPECT_NE(library.get("hum"), hum);
     EXPECT_FALSE(library.get("hum")->samples == hum->samples);

@@ -27,7 +27,9 @@ AudioClip render(const std::string& text) {
     return synth.render(parseOne(text));
 }
 
-double decibels(double level, double reference) { return 20.0 * std::log10(level / reference); }
+double decibels(double level, double reference) {
+    return 20.0 * std::log10(level / reference);
+}
 
 // Times where the sound rises out of quiet, in seconds.
 std::vector<double> onsets(const AudioClip& clip, float threshold) {
@@ -93,7 +95,8 @@ TEST(SynthTest, FiltersKeepTheirBandAndCutTheRest) {
         SCOPED_TRACE(c.filter);
         std::string text = "[a]\nlength = 1.0\n";
         for (int hz : {250, 1000, 4000}) {
-            text += "[[a.layer]]\nwave = \"sine\"\npitch = " + std::to_string(hz) + "\nfilter = " + c.filter + "\n";
+            text += "[[a.layer]]\nwave = \"sine\"\npitch = " + std::to_string(hz) + "\nfilter = " + c.filter +
+                    "\n";
         }
         const AudioClip clip = render(text);
         const double kept = toneLevel(clip, c.keptHz, 0.2, 0.9);
@@ -128,15 +131,16 @@ TEST(SynthTest, PitchesComeOutAtTheirFrequency) {
     for (const char* wave : {"sine", "triangle", "saw"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(wave) + ": " + c.lines);
-            const AudioClip clip =
-                render(std::string("[a]\nlength = 1.0\n[[a.layer]]\nwave = \"") + wave + "\"\n" + c.lines + "\n");
+            const AudioClip clip = render(std::string("[a]\nlength = 1.0\n[[a.layer]]\nwave = \"") + wave +
+                                          "\"\n" + c.lines + "\n");
             EXPECT_NEAR(pitchHz(clip, 0.1, 0.9), c.hz, c.hz * 0.005);
         }
     }
 }
 
 TEST(SynthTest, TransposeAndSweepMovePitch) {
-    const AudioClip transposed = render("[a]\nlength = 1.0\ntranspose = 12\n[[a.layer]]\nwave = \"sine\"\npitch = 220\n");
+    const AudioClip transposed =
+        render("[a]\nlength = 1.0\ntranspose = 12\n[[a.layer]]\nwave = \"sine\"\npitch = 220\n");
     EXPECT_NEAR(pitchHz(transposed, 0.1, 0.9), 440.0, 2.0);
 
     const AudioClip swept = render(R"(
@@ -210,10 +214,12 @@ repeat = )") + c.repeat + "\n");
         for (std::size_t i = 0; i < found.size(); ++i) {
             EXPECT_NEAR(found[i], c.times[i], 0.001);
             if (i == 0) continue;
-            const double previous = peak(std::vector<float>(clip.samples.begin() + long(c.times[i - 1] * 44100),
-                                                            clip.samples.begin() + long(c.times[i - 1] * 44100) + 400));
-            const double now = peak(std::vector<float>(clip.samples.begin() + long(c.times[i] * 44100),
-                                                       clip.samples.begin() + long(c.times[i] * 44100) + 400));
+            const double previous =
+                peak(std::vector<float>(clip.samples.begin() + long(c.times[i - 1] * 44100),
+                                        clip.samples.begin() + long(c.times[i - 1] * 44100) + 400));
+            const double now =
+                peak(std::vector<float>(clip.samples.begin() + long(c.times[i] * 44100),
+                                        clip.samples.begin() + long(c.times[i] * 44100) + 400));
             EXPECT_NEAR(now / previous, 0.5, 0.03);
         }
     }
@@ -245,8 +251,9 @@ TEST(SynthTest, ASequencePlaysItsNotesChordsAndRestsOnTheBeat) {
 wave = "sine"
 envelope = { attack = 0.01, decay = 0.0, sustain = 1.0, release = 0.02 }
 )";
-    const AudioClip once = render("[a]\nlength = 4.0\n" + steps +
-                                  "sequence = { tempo = 120, root = \"A3\", gate = 0.8, notes = [0, 12, [], 7] }\n");
+    const AudioClip once =
+        render("[a]\nlength = 4.0\n" + steps +
+               "sequence = { tempo = 120, root = \"A3\", gate = 0.8, notes = [0, 12, [], 7] }\n");
     EXPECT_NEAR(pitchHz(once, 0.05, 0.35), 220.0, 1.5);
     EXPECT_NEAR(pitchHz(once, 0.55, 0.85), 440.0, 3.0);
     EXPECT_LT(rmsSeconds(once, 1.05, 1.45), 1e-6);
