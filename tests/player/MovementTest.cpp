@@ -255,5 +255,65 @@ TEST_F(MovementTest, LookingUpStopsAtNinetyDegreesWhileTheYawKeepsTurning) {
     EXPECT_NEAR(pitchUpDegrees(), 0.0f, 0.05f);
 }
 
+// The push is the mover's achieved velocity: a body met head-on stops the capsule dead and gets
+// next to nothing, so the crate sits off the path and is shoved as the capsule slides past it.
+TEST_F(MovementTest, BrushingPastAFreeBodyPushesItAndAKinematicOneStays) {
+    Object *loose = nullptr, *fixed = nullptr;
+    load("6", [&](Scene& s) {
+        loose = box(s, "Crate", Vec3(0.45f, 0.25f, 1.5f), Vec3(0.5f));
+        loose->addComponent<RigidBody>()->mass = 0.5f;
+        fixed = box(s, "Cart", Vec3(3, 0.25f, 1.5f), Vec3(0.5f));
+        fixed->addComponent<RigidBody>()->isKinematic = true;
+    });
+    run(10);
+    const Vec3 crateStart = loose->position(), cartStart = fixed->position();
+    engine.input().setAxis("Vertical", 1);
+    run(40);
+    EXPECT_GT(loose->position().z, crateStart.z + 0.3f);
+    engine.input().setAxis("Vertical", 0);
+    teleport(Vec3(3, 0, 0));
+    run(5);
+    engine.input().setAxis("Vertical", 1);
+    run(40);
+    EXPECT_EQ(fixed->position(), cartStart);
+    EXPECT_LT(player->position().z, cartStart.z) << "the cart stops the player";
+}
+
+TEST_F(MovementTest, TheCameraBobsWhileWalkingAndDipsBrieflyOnLanding) {
+    load();
+    run(20);
+    const Vec3 rest = fpc->m_CameraRestPosition;
+    run(10);  // the dip of the landing at level start is over
+    ASSERT_EQ(camera->localPosition().y, rest.y) << "standing still: at rest height";
+    engine.input().setAxis("Vertical", 1);
+    float lowest = rest.y, highest = rest.y, left = 0, right = 0;
+    for (int i = 0; i < 200; ++i) {
+        run(1);
+        const Vec3 p = camera->localPosition();
+        lowest = std::min(lowest, p.y), highest = std::max(highest, p.y);
+        left = std::min(left, p.x - rest.x), right = std::max(right, p.x - rest.x);
+    }
+    EXPECT_LT(lowest, rest.y - 0.02f);
+    EXPECT_LE(highest, rest.y + 1e-5f);
+    EXPECT_LT(left, -0.02f);
+    EXPECT_GT(right, 0.02f);
+    EXPECT_GE(lowest, rest.y - 0.2f) << "a bob, not a stumble";
+
+    engine.input().setAxis("Vertical", 0);
+    run(20);
+    teleport(Vec3(player->position().x, 1.0f, player->position().z));
+    run(2);
+    runUntil([&] { return mover->isGrounded(); }, 100);
+    float deepest = 0;
+    const int dipFrames = runUntil(
+        [&] {
+            deepest = std::max(deepest, rest.y - camera->localPosition().y);
+            return fpc->m_JumpBob.Offset() == 0 && camera->localPosition().y == rest.y;
+        },
+        100);
+    EXPECT_GT(deepest, 0.05f);
+    EXPECT_NEAR(dipFrames * kFrame, 2 * fpc->m_JumpBob.duration, 0.05f);
+}
+
 }  // namespace
 }  // namespace hm::testing
