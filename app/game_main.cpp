@@ -284,6 +284,19 @@ int main(int argc, char** argv) {
     hm::setLogFile(dataDir.path + "/log.txt");
     hm::setPreferences(std::make_unique<hm::FilePreferences>(dataDir.path));
 
+    // With no display SDL quietly falls back to drawing off screen; a player wants to be told.
+    bool chosenDriver = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    bool noDisplay = !chosenDriver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    noDisplay = noDisplay || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
+    if (!noDisplay && !chosenDriver) {
+        std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        noDisplay = driver == "offscreen" || driver == "dummy";
+    }
+    if (noDisplay) {
+        std::fprintf(stderr, "hushmoor: no display to open a window on; for headless runs use hushmoor-sim\n");
+        return 2;
+    }
+
     hm::Window window;
     hm::WindowOptions wo;
     wo.width = options.width;
