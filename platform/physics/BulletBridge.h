@@ -54,9 +54,15 @@ struct ColliderEntry {
     RigidBody* follows = nullptr;  // the body it moves with (members and triggers riding on one)
     bool resolved = false;         // placed in a body or given its own object
     bool trigger = false;
-    int layer = -1;           // layer the Bullet filter was set up with
-    uint64_t pose = ~0ull;    // object pose version last copied into Bullet
-    uint64_t generation = 0;  // bumped whenever the Bullet side is rebuilt
+    int layer = -1;      // layer the Bullet filter was set up with
+    size_t watch = 0;    // index of its pose watch while it has its own object
+    bool moved = false;  // listed for the next trigger pass
+    // A trigger's colliders inside it now (two triggers: kept by the one at the lower address).
+    struct Contact {
+        ColliderEntry* other;
+        uint64_t stamp;  // last trigger pass that confirmed it
+    };
+    std::vector<Contact> contacts;
 };
 
 // One registered rigid body: a compound of its colliders' shapes.
@@ -110,10 +116,36 @@ struct QueryFilter {
     }
 };
 
+// The exact bounds of a shape swept between two poses. Bullet's broadphase pads every box, so
+// a capsule walking a skin above the floor still meets the floor there; an exact look first
+// saves the narrow phase for what the sweep can really touch.
+struct SweptBounds {
+    btVector3 min, max;
+    bool set = false;
+    void cover(const btCollisionShape& shape, const btTransform& from, const btTransform& to) {
+        btVector3 a0, a1, b0, b1;
+        shape.getAabb(from, a0, a1);
+        shape.getAabb(to, b0, b1);
+        min = a0, max = a1;
+        min.setMin(b0);
+        max.setMax(b1);
+        set = true;
+    }
+    bool mayTouch(const btBroadphaseProxy* proxy) const {
+        if (!set) return true;
+        auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        btVector3 lo, hi;
+        co->getCollisionShape()->getAabb(co->getWorldTransform(), lo, hi);
+        return TestAabbAgainstAabb2(lo, hi, min, max);
+    }
+};
+
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const btVector3& from, const btVector3& to, const QueryFilter& f)
         : ClosestConvexResultCallback(from, to), filter(f), direction(to - from) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.accepts(proxy); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(proxy) && bounds.mayTouch(proxy);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
@@ -124,6 +156,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
     QueryFilter filter;
+    SweptBounds bounds;
     btVector3 direction;
     int child = -1;
 };

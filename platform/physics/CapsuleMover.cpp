@@ -21,7 +21,9 @@ constexpr int kRecoverIterations = 4;
 // Pushes needed to get the capsule out of whatever it overlaps.
 struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
     PenetrationCallback(const QueryFilter& f, const btCollisionObject* s) : filter(f), self(s) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.accepts(proxy); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(proxy) && bounds.mayTouch(proxy);
+    }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
         float depth = -cp.getDistance();
@@ -44,6 +46,7 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
         Vec3 normal;
     };
     QueryFilter filter;
+    SweptBounds bounds;
     const btCollisionObject* self;
     std::vector<Deepest> deepest;
 };
@@ -84,6 +87,7 @@ bool CapsuleMover::sweep(const Vec3& from, const Vec3& to, Sweep& hit) {
     btVector3 a = toBullet(from), b = toBullet(to);
     SweepCallback cb(a, b, filter);
     btTransform start(btQuaternion::getIdentity(), a), end(btQuaternion::getIdentity(), b);
+    cb.bounds.cover(*sweepShape_, start, end);
     w.bullet().convexSweepTest(sweepShape_.get(), start, end, cb);
     if (!cb.hasHit()) return false;
     hit.fraction = cb.m_closestHitFraction;
@@ -114,6 +118,7 @@ Vec3 CapsuleMover::recoverFromPenetration(Vec3 position) {
     for (int i = 0; i < kRecoverIterations; ++i) {
         self->setWorldTransform(btTransform(btQuaternion::getIdentity(), toBullet(position)));
         PenetrationCallback cb(filter, self);
+        cb.bounds.cover(*self->getCollisionShape(), self->getWorldTransform(), self->getWorldTransform());
         w.bullet().contactTest(self, cb);
         if (cb.deepest.empty()) break;
         Vec3 push(0);
@@ -134,6 +139,19 @@ bool CapsuleMover::standsOnStepEdge(const Sweep& hit, const Vec3& position) cons
     return ground && walkable(ground->normal);
 }
 
+bool CapsuleMover::tallAt(const Sweep& wall, const Vec3& position) const {
+    // Whatever stopped the capsule, looked at just over step height: a wall is still there,
+    // a stair is not. Saves trying to step up every wall the mover slides along.
+    Vec3 in = -horizontalOf(wall.normal);
+    float length = glm::length(in);
+    if (length < 1e-4f) return false;
+    in /= length;
+    float feet = position.y - std::max(height, 2 * radius) * 0.5f;
+    Vec3 probe = wall.point - in * 0.05f;
+    probe.y = feet + stepOffset + 0.02f;
+    return world()->raycast(probe, in, 0.1f, world()->collisionMask(object().layer()), &object()).has_value();
+}
+
 void CapsuleMover::note(const Sweep& hit, const Vec3& direction, float travelled) {
     MoverContact c;
     c.collider = world()->colliderOf(hit.object, hit.child, &c.body);
@@ -146,7 +164,7 @@ void CapsuleMover::note(const Sweep& hit, const Vec3& direction, float travelled
     contacts_.push_back(c);
 }
 
-Vec3 CapsuleMover::slide(Vec3 p, const Vec3& motion, unsigned& flags) {
+Vec3 CapsuleMover::slide(Vec3 p, const Vec3& motion, unsigned& flags, Sweep* wall) {
     Vec3 remaining = motion;
     Vec3 previousPlane(0);
     for (int i = 0; i < kSlideIterations; ++i) {
@@ -166,6 +184,7 @@ Vec3 CapsuleMover::slide(Vec3 p, const Vec3& motion, unsigned& flags) {
         } else if (walkable(n)) {
             flags |= CollisionFlags::Below;
         } else {
+            if (wall && !(flags & CollisionFlags::Sides)) *wall = hit;
             flags |= CollisionFlags::Sides;
         }
         // Walls, steep slopes and ceilings are slid along sideways, never climbed.
@@ -219,6 +238,7 @@ unsigned CapsuleMover::move(const Vec3& displacement) {
         unsigned flags = 0;
         bool blocked = false;  // a wall stopped the motion across
         bool steepClimb = false;
+        Sweep wall;  // the first one
     };
     auto run = [&](float stepHeight) {
         Attempt a;
@@ -239,7 +259,7 @@ unsigned CapsuleMover::move(const Vec3& displacement) {
         }
         // Across.
         unsigned acrossFlags = 0;
-        p = slide(p, across, acrossFlags);
+        p = slide(p, across, acrossFlags, &a.wall);
         a.blocked = (acrossFlags & CollisionFlags::Sides) != 0;
         a.flags |= acrossFlags;
         // Down: back over the step, the falling part, and while grounded a snap onto stairs below.
@@ -270,7 +290,7 @@ unsigned CapsuleMover::move(const Vec3& displacement) {
     };
 
     Attempt chosen = run(0);
-    if (walking && grounded_ && stepOffset > 0 && chosen.blocked) {
+    if (walking && grounded_ && stepOffset > 0 && chosen.blocked && !tallAt(chosen.wall, from)) {
         size_t kept = contacts_.size();
         Attempt stepped = run(stepOffset);
         Vec3 dir = glm::normalize(across);

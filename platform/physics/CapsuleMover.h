@@ -66,7 +66,9 @@ class CapsuleMover : public Collider {
     bool walkable(const Vec3& normal) const;
     bool standsOnStepEdge(const Sweep& hit, const Vec3& position) const;
     void note(const Sweep& hit, const Vec3& direction, float travelled);
-    Vec3 slide(Vec3 position, const Vec3& motion, unsigned& flags);
+    // Collide-and-slide across; the first wall met goes to `wall`.
+    Vec3 slide(Vec3 position, const Vec3& motion, unsigned& flags, Sweep* wall);
+    bool tallAt(const Sweep& wall, const Vec3& position) const;
 
     std::unique_ptr<btCapsuleShape> sweepShape_;
     float shapeRadius_ = -1, shapeHeight_ = -1;

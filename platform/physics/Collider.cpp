@@ -34,15 +34,17 @@ Collider::~Collider() {
 }
 
 RigidBody* Collider::attachedBody() const {
+    if (world_) world_->flushStructure();  // it may have joined a moment ago
     return entry_ ? entry_->follows : nullptr;
 }
 
 void Collider::refreshShape() {
     if (!world_ || !entry_) return;
     ColliderEntry& e = *entry_;
+    // A new shape ends its contacts; the next step finds the ones that still hold.
+    world_->endContacts(e, true);
     if (e.body) world_->removeFromBody(e);
     world_->dropBullet(e);
-    ++e.generation;
 }
 
 void Collider::onEnabled() {

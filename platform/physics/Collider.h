@@ -14,8 +14,10 @@ struct ShapeHolder;
 
 // A solid or trigger shape on an object. With a rigid body on the object or a parent it is part
 // of that body; without one it is static and follows its object when game code moves it.
-// Its layer is its object's layer. Shape fields are read when the collider joins the world;
-// call refreshShape() after changing them on a live collider.
+// Its layer is its object's layer (for colliders in a body, the body's object's layer). Shape
+// fields and the object's scale are read when the collider joins the world; call refreshShape()
+// after changing them on a live collider. Which body a collider belongs to is settled when it
+// joins, so moving it under another body later needs a refreshShape() too.
 class Collider : public Component {
   public:
     ~Collider() override;

@@ -41,6 +41,75 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     int child = -1;
 };
 
+// Where a segment (as fractions from..to, below `limit`) first enters a box seen from outside.
+bool segmentEntersBox(const btVector3& half, const btTransform& pose, const btVector3& from,
+                      const btVector3& to, btScalar limit, btScalar& fraction, btVector3& normal) {
+    btTransform inverse = pose.inverse();
+    btVector3 a = inverse(from), d = inverse(to) - a;
+    btScalar enter = 0, leave = limit;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+        btScalar s = -1;  // entering through the face on the minus side
+        if (t0 > t1) std::swap(t0, t1), s = 1;
+        if (t0 > enter) enter = t0, axis = i, side = s;
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (axis < 0) return false;  // starts inside
+    btVector3 local(0, 0, 0);
+    local[axis] = side;
+    fraction = enter;
+    normal = pose.getBasis() * local;
+    return true;
+}
+
+// The broadphase walk of a ray: boxes, most of the house, are tested exactly here and
+// everything else by Bullet.
+struct FastRayCallback : btBroadphaseRayCallback {
+    FastRayCallback(const btVector3& f, const btVector3& t, const QueryFilter& q)
+        : from(f), to(t), filter(q) {
+        btVector3 dir = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (!filter.accepts(proxy)) return true;
+        auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = co->getCollisionShape();
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            btScalar f;
+            btVector3 n;
+            auto* box = static_cast<const btBoxShape*>(shape);
+            if (segmentEntersBox(box->getHalfExtentsWithMargin(), co->getWorldTransform(), from, to, best, f,
+                                 n))
+                best = f, object = co, normal = n, child = -1;
+            return true;
+        }
+        RayCallback cb(from, to, filter);
+        cb.m_closestHitFraction = best;
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to), co, shape,
+                                        co->getWorldTransform(), cb);
+        if (cb.hasHit() && cb.m_closestHitFraction < best)
+            best = cb.m_closestHitFraction, object = co, normal = cb.m_hitNormalWorld, child = cb.child;
+        return true;
+    }
+    btVector3 from, to;
+    QueryFilter filter;
+    btScalar best = 1;
+    const btCollisionObject* object = nullptr;
+    btVector3 normal{0, 0, 0};
+    int child = -1;
+};
+
 // Exact overlap between a trigger and one object (one child of it, for a compound).
 struct TouchCallback : btCollisionWorld::ContactResultCallback {
     TouchCallback(const btCollisionObject* o, int c) : other(o), child(c) {}
@@ -167,7 +236,9 @@ int PhysicsWorld::filterMask(int layer) const {
 }
 
 size_t PhysicsWorld::triggerContactCount() const {
-    return size_t(std::count_if(pairs_.begin(), pairs_.end(), [](auto& p) { return p.second.inside; }));
+    size_t n = 0;
+    for (const ColliderEntry* t : triggers_) n += t->contacts.size();
+    return n;
 }
 
 // Registration.
@@ -188,16 +259,8 @@ void PhysicsWorld::addCollider(Collider& c) {
 void PhysicsWorld::removeCollider(Collider& c, bool sendLeaves) {
     ColliderEntry* e = c.entry_;
     if (!e) return;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->first.a == &c || it->first.b == &c) {
-            if (it->second.inside && sendLeaves && !unloading_)
-                pendingLeaves_.push_back(
-                    {const_cast<Collider*>(it->first.a), const_cast<Collider*>(it->first.b), false});
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    endContacts(*e, sendLeaves);
+    moved_.erase(std::remove(moved_.begin(), moved_.end(), e), moved_.end());
     if (e->body) removeFromBody(*e);
     dropBullet(*e);
     size_t i = e->index;
@@ -241,13 +304,9 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     for (ColliderEntry* m : e->members) {
         m->body = nullptr;
         m->resolved = false;
-        ++m->generation;
     }
     for (auto& c : colliders_)
-        if (c->follows == &b) {
-            dropBullet(*c);
-            ++c->generation;
-        }
+        if (c->follows == &b) dropBullet(*c);
     if (!e->members.empty()) structureDirty_ = true;
     size_t i = e->index;
     if (i + 1 != bodies_.size()) {
@@ -287,7 +346,6 @@ void PhysicsWorld::flushStructure() {
             if (b != home) {
                 if (e->body) removeFromBody(*e);
                 dropBullet(*e);
-                ++e->generation;
             }
         }
     }
@@ -298,9 +356,10 @@ void PhysicsWorld::flushStructure() {
         Collider& c = *e.collider;
         e.shape = ShapeHolder{};
         c.buildShape(e.shape, c.object().lossyScale());
+        if (e.trigger != c.isTrigger) endContacts(e, true);
         e.trigger = c.isTrigger;
-        ++e.generation;
         e.follows = b ? b->body : nullptr;
+        markMoved(e);
         if (b && !e.trigger && c.joinsBody()) {
             e.body = b;
             b->members.push_back(&e);
@@ -312,6 +371,13 @@ void PhysicsWorld::flushStructure() {
     }
     for (auto& b : bodies_)
         if (b->shapeDirty) rebuildBody(*b);
+    if (joinedSinceOptimize_ >= 16) {
+        // A scene's worth of colliders went in one by one: rebuild the broadphase trees for
+        // fast queries now, and again once Bullet has moved the resting ones to its static tree.
+        joinedSinceOptimize_ = 0;
+        parts_->broadphase.optimize();
+        optimizeAfterSteps_ = 3;
+    }
 }
 
 void PhysicsWorld::makeStandalone(ColliderEntry& e) {
@@ -328,15 +394,27 @@ void PhysicsWorld::makeStandalone(ColliderEntry& e) {
     // Triggers take part in no Bullet pair or query: our trigger pass finds their overlaps.
     parts_->world.addCollisionObject(co.get(), 1 << e.layer, e.trigger ? 0 : filterMask(e.layer));
     co->forceActivationState(ISLAND_SLEEPING);
-    e.pose = c.object().poseVersion();
+    ++joinedSinceOptimize_;
+    e.watch = watches_.size();
+    watches_.push_back({&c.object(), c.object().poseVersion(), &e, e.follows != nullptr});
     e.standalone = std::move(co);
-    if (!e.trigger) wakeAround(*e.standalone);
+    if (e.trigger)
+        triggers_.push_back(&e);
+    else
+        wakeAround(*e.standalone);
 }
 
 void PhysicsWorld::dropBullet(ColliderEntry& e) {
     if (e.standalone) {
         parts_->world.removeCollisionObject(e.standalone.get());
         e.standalone.reset();
+        size_t i = e.watch;
+        if (i + 1 != watches_.size()) {
+            watches_[i] = watches_.back();
+            watches_[i].entry->watch = i;
+        }
+        watches_.pop_back();
+        triggers_.erase(std::remove(triggers_.begin(), triggers_.end(), &e), triggers_.end());
     }
     e.follows = nullptr;
     e.resolved = false;
@@ -392,6 +470,7 @@ void PhysicsWorld::rebuildBody(BodyEntry& b) {
     applySettings(b);
     b.pose = o.poseVersion();
     b.shapeDirty = false;
+    for (ColliderEntry* m : b.members) markMoved(*m);
 }
 
 void PhysicsWorld::applySettings(BodyEntry& b) {
@@ -457,22 +536,26 @@ void PhysicsWorld::applySettings(BodyEntry& b) {
 
 // Poses.
 
-void PhysicsWorld::syncColliderPoses() {
+void PhysicsWorld::syncColliderPoses(bool ridersOnly) {
     auto& w = parts_->world;
-    for (auto& ep : colliders_) {
-        ColliderEntry& e = *ep;
-        if (!e.standalone) continue;
-        const Object& o = e.collider->object();
-        int layer = clampLayer(o.layer());
-        if (layer != e.layer) {
-            w.removeCollisionObject(e.standalone.get());
-            e.layer = layer;
-            w.addCollisionObject(e.standalone.get(), 1 << layer, e.trigger ? 0 : filterMask(layer));
-            e.standalone->forceActivationState(ISLAND_SLEEPING);
+    for (PoseWatch& watch : watches_) {
+        if (ridersOnly && !watch.rides) continue;
+        const Object& o = *watch.object;
+        ColliderEntry& e = *watch.entry;
+        if (!ridersOnly) {
+            int layer = clampLayer(o.layer());
+            if (layer != e.layer) {
+                w.removeCollisionObject(e.standalone.get());
+                e.layer = layer;
+                w.addCollisionObject(e.standalone.get(), 1 << layer, e.trigger ? 0 : filterMask(layer));
+                e.standalone->forceActivationState(ISLAND_SLEEPING);
+                markMoved(e);
+            }
         }
         uint64_t v = o.poseVersion();
-        if (v == e.pose) continue;
-        e.pose = v;
+        if (v == watch.pose) continue;
+        watch.pose = v;
+        markMoved(e);
         e.standalone->setWorldTransform(colliderPose(*e.collider));
         w.updateSingleAabb(e.standalone.get());
         if (!e.trigger) wakeAround(*e.standalone);
@@ -482,7 +565,8 @@ void PhysicsWorld::syncColliderPoses() {
 void PhysicsWorld::colliderMoved(Collider& c) {
     ColliderEntry* e = c.entry_;
     if (!e || !e->standalone) return;
-    e->pose = c.object().poseVersion();
+    watches_[e->watch].pose = c.object().poseVersion();
+    markMoved(*e);
     e->standalone->setWorldTransform(colliderPose(c));
     parts_->world.updateSingleAabb(e->standalone.get());
     if (!e->trigger) wakeAround(*e->standalone);
@@ -509,6 +593,7 @@ void PhysicsWorld::syncBodyPoses() {
             b.rigid->activate(true);
         }
         parts_->world.updateSingleAabb(b.rigid.get());
+        for (ColliderEntry* m : b.members) markMoved(*m);
     }
 }
 
@@ -521,6 +606,7 @@ void PhysicsWorld::writeBackBodies() {
         o.setPosition(fromBullet(t.getOrigin()));
         o.setRotation(fromBullet(t.getRotation()));
         b.pose = o.poseVersion();
+        for (ColliderEntry* m : b.members) markMoved(*m);
     }
 }
 
@@ -540,7 +626,8 @@ void PhysicsWorld::refilterAll() {
         e->standalone->forceActivationState(ISLAND_SLEEPING);
     }
     for (auto& b : bodies_)
-        if (b->rigid) b->layer = -1;  // re-added with the new mask at the next settings pass
+        if (b->rigid) b->layer = -1;           // re-added with the new mask at the next settings pass
+    for (auto& e : colliders_) markMoved(*e);  // trigger contacts depend on the table too
 }
 
 void PhysicsWorld::markSynced() {
@@ -550,7 +637,7 @@ void PhysicsWorld::markSynced() {
 
 void PhysicsWorld::syncTransforms() {
     flushStructure();
-    syncColliderPoses();
+    syncColliderPoses(false);
     syncBodyPoses();
     markSynced();
 }
@@ -565,81 +652,152 @@ void PhysicsWorld::syncIfStale() {
 
 void PhysicsWorld::physicsStep(float dt) {
     syncTransforms();
-    parts_->world.stepSimulation(dt, 0);
-    writeBackBodies();
-    syncColliderPoses();  // triggers and static colliders riding on bodies
+    // With every body asleep (or none at all) Bullet has nothing to do.
+    bool awake = false;
+    for (auto& b : bodies_)
+        if (b->inWorld && b->rigid->isActive()) {
+            awake = true;
+            break;
+        }
+    if (awake) {
+        parts_->world.stepSimulation(dt, 0);
+        writeBackBodies();
+        syncColliderPoses(true);  // triggers and static colliders riding on bodies
+        if (optimizeAfterSteps_ > 0 && --optimizeAfterSteps_ == 0) parts_->broadphase.optimize();
+    }
     runTriggers();
+}
+
+void PhysicsWorld::markMoved(ColliderEntry& e) {
+    if (e.moved) return;
+    e.moved = true;
+    moved_.push_back(&e);
+}
+
+void PhysicsWorld::endContacts(ColliderEntry& e, bool sendLeaves) {
+    bool send = sendLeaves && !unloading_;
+    for (auto& c : e.contacts)
+        if (send) pendingLeaves_.push_back({e.collider, c.other->collider, false});
+    e.contacts.clear();
+    for (ColliderEntry* t : triggers_) {
+        auto& list = t->contacts;
+        for (size_t i = 0; i < list.size();) {
+            if (list[i].other != &e) {
+                ++i;
+                continue;
+            }
+            if (send) pendingLeaves_.push_back({t->collider, e.collider, false});
+            list[i] = list.back();
+            list.pop_back();
+        }
+    }
+}
+
+bool PhysicsWorld::touches(ColliderEntry& t, ColliderEntry& o, const btCollisionObject* other, int child) {
+    if (!layersCollide(t.layer, o.body ? o.body->layer : o.layer)) return false;
+    // A trigger never meets its own object's family.
+    const Object& a = t.collider->object();
+    const Object& b = o.collider->object();
+    if (a.isDescendantOf(&b) || b.isDescendantOf(&a)) return false;
+    TouchCallback cb(other, child);
+    parts_->world.contactPairTest(t.standalone.get(), const_cast<btCollisionObject*>(other), cb);
+    return cb.touching;
+}
+
+void PhysicsWorld::updateContact(ColliderEntry& t, ColliderEntry& o, bool touching,
+                                 std::vector<TriggerEvent>& events) {
+    auto& list = t.contacts;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.other == &o; });
+    if (touching) {
+        if (it != list.end()) {
+            it->stamp = triggerPass_;
+        } else {
+            list.push_back({&o, triggerPass_});
+            events.push_back({t.collider, o.collider, true});
+        }
+    } else if (it != list.end()) {
+        events.push_back({t.collider, o.collider, false});
+        *it = list.back();
+        list.pop_back();
+    }
+}
+
+void PhysicsWorld::rescanTrigger(ColliderEntry& t, std::vector<TriggerEvent>& events) {
+    auto& candidates = parts_->candidates;
+    candidates.clear();
+    CollectCallback collect;
+    collect.out = &candidates;
+    const btBroadphaseProxy* h = t.standalone->getBroadphaseHandle();
+    parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, collect);
+    for (btCollisionObject* co : candidates) {
+        switch (BulletOwner(co->getUserIndex())) {
+            case BulletOwner::Collider: {
+                auto* o = static_cast<ColliderEntry*>(co->getUserPointer());
+                if (o->trigger) break;  // pairs of triggers are looked at from the moved side
+                updateContact(t, *o, touches(t, *o, co, -1), events);
+                break;
+            }
+            case BulletOwner::Body: {
+                auto* b = static_cast<BodyEntry*>(co->getUserPointer());
+                for (size_t m = 0; m < b->members.size(); ++m)
+                    updateContact(t, *b->members[m], touches(t, *b->members[m], co, int(m)), events);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    // Whoever was inside and is no longer near at all has left.
+    auto& list = t.contacts;
+    for (size_t i = 0; i < list.size();) {
+        if (list[i].stamp == triggerPass_ || list[i].other->trigger) {
+            ++i;
+            continue;
+        }
+        events.push_back({t.collider, list[i].other->collider, false});
+        list[i] = list.back();
+        list.pop_back();
+    }
 }
 
 void PhysicsWorld::runTriggers() {
     ++triggerPass_;
     std::vector<TriggerEvent> events = std::move(pendingLeaves_);
     pendingLeaves_.clear();
-    auto& candidates = parts_->candidates;
-    CollectCallback collect;
-    collect.out = &candidates;
-
-    auto consider = [&](ColliderEntry& t, ColliderEntry& o, const btCollisionObject* other, int child) {
-        Collider* a = t.collider;
-        Collider* b = o.collider;
-        PairState& s = pairs_[PairKey{a, b}];
-        s.stamp = triggerPass_;
-        uint64_t poseA = a->object().poseVersion(), poseB = b->object().poseVersion();
-        if (s.poseA != poseA || s.poseB != poseB || s.genA != t.generation || s.genB != o.generation) {
-            s.poseA = poseA, s.poseB = poseB, s.genA = t.generation, s.genB = o.generation;
-            // A trigger never meets its own object's family.
-            bool family =
-                a->object().isDescendantOf(&b->object()) || b->object().isDescendantOf(&a->object());
-            s.touching = false;
-            if (!family) {
-                TouchCallback cb(other, child);
-                parts_->world.contactPairTest(t.standalone.get(), const_cast<btCollisionObject*>(other), cb);
-                s.touching = cb.touching;
-            }
-        }
-        bool touching = s.touching && layersCollide(t.layer, o.body ? o.body->layer : o.layer);
-        if (touching != s.inside) {
-            s.inside = touching;
-            events.push_back({a, b, touching});
-        }
+    // A trigger that moved looks at everything around it.
+    for (ColliderEntry* t : triggers_)
+        if (t->moved) rescanTrigger(*t, events);
+    // Anything else that moved is looked at against the triggers that stayed put; two triggers
+    // are a pair whenever either moved.
+    auto overlaps = [](const btCollisionObject& a, const btCollisionObject& b) {
+        const btBroadphaseProxy* p = a.getBroadphaseHandle();
+        const btBroadphaseProxy* q = b.getBroadphaseHandle();
+        return p && q && TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, q->m_aabbMin, q->m_aabbMax);
     };
-
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        ColliderEntry& t = *colliders_[i];
-        if (!t.trigger || !t.standalone) continue;
-        const btBroadphaseProxy* h = t.standalone->getBroadphaseHandle();
-        candidates.clear();
-        parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, collect);
-        for (btCollisionObject* co : candidates) {
-            if (co == t.standalone.get()) continue;
-            switch (BulletOwner(co->getUserIndex())) {
-                case BulletOwner::Collider: {
-                    auto* o = static_cast<ColliderEntry*>(co->getUserPointer());
-                    // Two triggers: handled once, from the first of the pair.
-                    if (o->trigger && o->collider < t.collider) continue;
-                    consider(t, *o, co, -1);
-                    break;
-                }
-                case BulletOwner::Body: {
-                    auto* b = static_cast<BodyEntry*>(co->getUserPointer());
-                    for (size_t m = 0; m < b->members.size(); ++m) consider(t, *b->members[m], co, int(m));
-                    break;
-                }
-                default:
-                    break;
+    for (ColliderEntry* m : moved_) {
+        const btCollisionObject* bm = m->body ? m->body->rigid.get() : m->standalone.get();
+        if (!bm) continue;
+        int child = -1;
+        if (m->body) {
+            auto& members = m->body->members;
+            child = int(std::find(members.begin(), members.end(), m) - members.begin());
+        }
+        for (ColliderEntry* t : triggers_) {
+            if (t == m) continue;
+            if (m->trigger) {
+                ColliderEntry& owner = t->collider < m->collider ? *t : *m;
+                ColliderEntry& other = &owner == t ? *m : *t;
+                bool touching = overlaps(*owner.standalone, *other.standalone) &&
+                                touches(owner, other, other.standalone.get(), -1);
+                updateContact(owner, other, touching, events);
+            } else if (!t->moved) {
+                bool touching = overlaps(*t->standalone, *bm) && touches(*t, *m, bm, child);
+                updateContact(*t, *m, touching, events);
             }
         }
     }
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->second.stamp != triggerPass_) {
-            if (it->second.inside)
-                events.push_back(
-                    {const_cast<Collider*>(it->first.a), const_cast<Collider*>(it->first.b), false});
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (ColliderEntry* m : moved_) m->moved = false;
+    moved_.clear();
     ++stepsDone_;
     markSynced();
     deliver(events);
@@ -704,15 +862,24 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
     Vec3 dir = direction / length;
     maxDistance = std::min(maxDistance, kLongestQuery);
     btVector3 from = toBullet(origin), to = toBullet(origin + dir * maxDistance);
-    RayCallback cb(from, to, QueryFilter{layerMask, ignore});
-    parts_->world.rayTest(from, to, cb);
-    if (!cb.hasHit()) return std::nullopt;
+    FastRayCallback cb(from, to, QueryFilter{layerMask, ignore});
+    // The broadphase walk does not shorten as hits come in, so the ray is walked in lengthening
+    // pieces: most rays in a house end within the first few metres. Candidates are tested along
+    // the whole ray, so a hit within the pieces walked so far is the nearest.
+    float start = 0;
+    for (float end = std::min(2.0f, maxDistance);; end = std::min(end * 3, maxDistance)) {
+        cb.m_lambda_max = end - start;
+        parts_->broadphase.rayTest(toBullet(origin + dir * start), toBullet(origin + dir * end), cb);
+        if ((cb.object && cb.best * maxDistance <= end) || end >= maxDistance) break;
+        start = end;
+    }
+    if (!cb.object) return std::nullopt;
     RaycastHit hit;
-    hit.point = fromBullet(cb.m_hitPointWorld);
-    hit.normal = glm::normalize(fromBullet(cb.m_hitNormalWorld));
+    hit.distance = cb.best * maxDistance;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = glm::normalize(fromBullet(cb.normal));
     if (glm::dot(hit.normal, dir) > 0) hit.normal = -hit.normal;
-    hit.distance = cb.m_closestHitFraction * maxDistance;
-    hit.collider = colliderOf(cb.m_collisionObject, cb.child, &hit.body);
+    hit.collider = colliderOf(cb.object, cb.child, &hit.body);
     hit.object = hit.collider ? &hit.collider->object() : nullptr;
     return hit;
 }
@@ -729,6 +896,7 @@ std::optional<RaycastHit> PhysicsWorld::sphereCast(const Vec3& origin, float rad
     btVector3 from = toBullet(origin), to = toBullet(origin + dir * maxDistance);
     SweepCallback cb(from, to, QueryFilter{layerMask, ignore});
     btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
+    cb.bounds.cover(sphere, start, end);
     parts_->world.convexSweepTest(&sphere, start, end, cb);
     if (!cb.hasHit()) return std::nullopt;
     RaycastHit hit;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -101,22 +100,6 @@ class PhysicsWorld : public Subsystem {
     friend class Collider;
     friend class RigidBody;
 
-    struct PairKey {
-        const Collider* a;
-        const Collider* b;
-        bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
-    };
-    struct PairHash {
-        size_t operator()(const PairKey& k) const {
-            return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
-        }
-    };
-    struct PairState {
-        bool inside = false;    // as last reported
-        bool touching = false;  // the exact test's answer for the poses below
-        uint64_t stamp = 0;     // last trigger pass that saw the pair's boxes overlap
-        uint64_t poseA = ~0ull, poseB = ~0ull, genA = 0, genB = 0;
-    };
     struct TriggerEvent {
         Collider* a;
         Collider* b;
@@ -131,18 +114,24 @@ class PhysicsWorld : public Subsystem {
     void forgetBody(RigidBody& b);
 
     void flushStructure();
-    void resolve(ColliderEntry& e);
     void makeStandalone(ColliderEntry& e);
     void dropBullet(ColliderEntry& e);
     void rebuildBody(BodyEntry& b);
     void removeFromBody(ColliderEntry& e);
     void applySettings(BodyEntry& b);
-    void syncColliderPoses();
+    // All colliders with their own Bullet object, or only those riding on a body.
+    void syncColliderPoses(bool ridersOnly);
     void syncBodyPoses();
     void writeBackBodies();
     void wakeAround(const btCollisionObject& object);
     void refilterAll();
+    void markMoved(ColliderEntry& e);
+    void endContacts(ColliderEntry& e, bool sendLeaves);
     void runTriggers();
+    void rescanTrigger(ColliderEntry& t, std::vector<TriggerEvent>& events);
+    void updateContact(ColliderEntry& t, ColliderEntry& other, bool touching,
+                       std::vector<TriggerEvent>& events);
+    bool touches(ColliderEntry& t, ColliderEntry& other, const btCollisionObject* bulletOther, int child);
     void deliver(const std::vector<TriggerEvent>& events);
     void markSynced();
     int filterMask(int layer) const;
@@ -158,7 +147,20 @@ class PhysicsWorld : public Subsystem {
     bool structureDirty_ = false;
     bool newBodies_ = false;
     bool unloading_ = false;
-    std::unordered_map<PairKey, PairState, PairHash> pairs_;
+    int joinedSinceOptimize_ = 0;
+    int optimizeAfterSteps_ = 0;
+    // Triggers, and colliders whose pose, shape or layer changed since the last trigger pass:
+    // only pairs with a moved member need looking at.
+    std::vector<ColliderEntry*> triggers_;
+    // Every collider with its own Bullet object, packed for the per-step look at its object's pose.
+    struct PoseWatch {
+        const Object* object;
+        uint64_t pose;  // object pose version last copied into Bullet
+        ColliderEntry* entry;
+        bool rides;  // moves with a body
+    };
+    std::vector<PoseWatch> watches_;
+    std::vector<ColliderEntry*> moved_;
     std::vector<TriggerEvent> pendingLeaves_;
     uint64_t triggerPass_ = 0;
     uint64_t stepsDone_ = 0;

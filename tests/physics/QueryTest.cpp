@@ -51,6 +51,28 @@ TEST_F(QueryTest, RaysStopAtTheFirstSolidColliderWithinReachOnTheAskedLayers) {
     EXPECT_EQ(past->object, far);
 }
 
+TEST_F(QueryTest, RaysFindTheNearestHitAndLookOutOfWhatTheyStartIn) {
+    load([&](Scene& s) {
+        // A long diagonal board whose bounds reach back past the origin; the ray meets it at x = 10.
+        box(s, "Board", Vec3(10, 0, 0), Vec3(30, 1, 0.1f), Vec3(0, 45, 0));
+        box(s, "Crate", Vec3(5, 0, 0), Vec3(1, 1, 1));
+        Object* ball = s.createObject("Ball");
+        ball->setLocalPosition(Vec3(-3, 0, 0));
+        ball->addComponent<SphereCollider>()->radius = 0.5f;
+    });
+    auto hit = world->raycast(Vec3(0), Vec3(1, 0, 0), 30);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->object->name(), "Crate");
+    EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+    // Starting inside a collider, box or not, looks out of it.
+    auto fromCrate = world->raycast(Vec3(5, 0, 0), Vec3(1, 0, 0), 30);
+    ASSERT_TRUE(fromCrate.has_value());
+    EXPECT_EQ(fromCrate->object->name(), "Board");
+    auto fromBall = world->raycast(Vec3(-3, 0, 0), Vec3(1, 0, 0), 30);
+    ASSERT_TRUE(fromBall.has_value());
+    EXPECT_EQ(fromBall->object->name(), "Crate");
+}
+
 TEST_F(QueryTest, RaysNameTheChildColliderOfABodyTheyHit) {
     RigidBody* body = nullptr;
     Collider *front = nullptr, *top = nullptr;

@@ -99,6 +99,22 @@ TEST_F(TriggerTest, EveryKindOfColliderEntersAndLeavesExactlyOncePerCrossing) {
     }
 }
 
+TEST_F(TriggerTest, AMovingTriggerSweepsOverStillCollidersOnce) {
+    load([&](Scene& s) {
+        zoneLog = zone(s);
+        zoneLog->object().setLocalPosition(Vec3(-3, 0, 0));
+        zoneLog->object().addComponent<Slider>()->velocity = Vec3(5, 0, 0);
+        visitor(s, Vec3(2, 0, 0))->addComponent<SphereCollider>()->radius = 0.25f;
+        Object* mover = s.createObject("Mover");
+        mover->setLocalPosition(Vec3(5, 0, 0));
+        mover->addComponent<CapsuleMover>();
+    });
+    run(120);  // the zone travels 12 m, over both
+    EXPECT_EQ(zoneLog->log,
+              (std::vector<std::string>{"enter Visitor", "leave Visitor", "enter Mover", "leave Mover"}));
+    EXPECT_EQ(visitorLog->log, (std::vector<std::string>{"enter Zone", "leave Zone"}));
+}
+
 TEST_F(TriggerTest, AColliderInsideWhenTheSceneStartsEntersAtTheFirstStep) {
     load([&](Scene& s) {
         zoneLog = zone(s);
