@@ -100,7 +100,8 @@ struct Look {
 };
 
 // wall: 1 on upright faces, 0 on floors and ceilings (drips and streaks run down walls only).
-Look surfaceLook(int s, vec2 uv, float wall) {
+// footprint: metres of surface under one pixel; fine analytic patterns fade out before they alias.
+Look surfaceLook(int s, vec2 uv, float wall, float footprint) {
     vec4 base = uSurfaceColor[s];
     vec4 params = uSurfaceLook[s];
     float scale = max(params.z, 0.001);
@@ -124,7 +125,8 @@ Look surfaceLook(int s, vec2 uv, float wall) {
         float petal = abs(length(q - vec2(0.0, 0.15)) - 0.34 - 0.1 * cos(6.0 * angle));
         float motif = smoothstep(0.07, 0.0, petal) + smoothstep(0.16, 0.05, length(q - vec2(0.0, -0.55)));
         motif += smoothstep(0.05, 0.0, abs(q.x - 0.55 + 0.3 * q.y * q.y)) * step(abs(q.y), 0.6) * 0.6;
-        float stripe = smoothstep(0.02, 0.0, abs(fract(uv.x / period) - 0.5) * period - 0.004);
+        float stripe = smoothstep(0.02, 0.0, abs(fract(uv.x / period) - 0.5) * period - 0.004) *
+                       (1.0 - smoothstep(0.004, 0.02, footprint));
         vec3 ground = l.albedo;
         vec3 ink = l.albedo * vec3(1.7, 1.5, 1.05);
         l.albedo = mix(ground, ink, clamp(motif, 0.0, 1.0) * 0.6);
@@ -134,17 +136,15 @@ Look surfaceLook(int s, vec2 uv, float wall) {
         l.albedo *= 0.7 + 0.5 * grime;
         float streak = smoothstep(0.6, 0.95, noise(vec2(uv.x * 6.0, uv.y * 0.4 + 2.0))) * wall;
         l.albedo *= 1.0 - streak * 0.35;
-        float peel = smoothstep(0.7, 0.72, fbm(uv * 1.2 + 31.0));
-        vec3 underneath = uSurfaceColor[PLASTER].rgb * vec3(0.55, 0.5, 0.4) * (0.7 + 0.4 * noise(uv * 20.0));
-        // A dark rim where the paper lifts.
-        float rim = smoothstep(0.68, 0.7, fbm(uv * 1.2 + 31.0)) * (1.0 - peel);
-        l.albedo = mix(l.albedo * (1.0 - rim * 0.6), underneath, peel);
+        float peel = smoothstep(0.7, 0.73, fbm(uv * 1.2 + 31.0));
+        vec3 underneath = uSurfaceColor[PLASTER].rgb * vec3(0.75, 0.68, 0.52) * (0.7 + 0.4 * noise(uv * 20.0));
+        l.albedo = mix(l.albedo, underneath, peel);
         l.height = motif * 0.2 + peel * 0.8 + grime * 0.2;
         l.bump = 0.35;
         l.roughness = mix(l.roughness, 0.55, clamp(motif, 0.0, 1.0) * (1.0 - peel));
     } else if (s == WOOD) {
         float wave = fbm(uv * vec2(1.5, 24.0)) * 5.0;
-        float grain = 0.5 + 0.5 * sin(uv.y * 90.0 + wave * 3.0);
+        float grain = 0.5 + 0.5 * sin(uv.y * 90.0 + wave * 3.0) * (1.0 - smoothstep(0.01, 0.03, footprint));
         float fine = noise(vec2(uv.x * 4.0, uv.y * 300.0));
         l.albedo *= 0.65 + 0.35 * grain + 0.2 * fine;
         l.albedo *= 0.85 + 0.3 * fbm(uv * 2.0);
@@ -160,7 +160,7 @@ Look surfaceLook(int s, vec2 uv, float wall) {
         float joint = smoothstep(0.0, 0.0035, edgeDistance(cell, vec2(plankLength, width)));
         float id = hash12(vec2(row, segment));
         float wave = fbm(vec2(along * 1.5, uv.y * 26.0) + id * 13.0) * 5.0;
-        float grain = 0.5 + 0.5 * sin(uv.y * 140.0 + wave * 2.5 + id * 6.0);
+        float grain = 0.5 + 0.5 * sin(uv.y * 140.0 + wave * 2.5 + id * 6.0) * (1.0 - smoothstep(0.008, 0.025, footprint));
         l.albedo *= (0.6 + 0.6 * id) * (0.7 + 0.3 * grain) * (0.75 + 0.4 * noise(vec2(along * 0.8, uv.y * 2.0) + id));
         // Dust gathers in the joints; the varnish has worn dull in patches.
         l.albedo = mix(l.albedo * 0.15, l.albedo, joint);
@@ -184,7 +184,7 @@ Look surfaceLook(int s, vec2 uv, float wall) {
         l.roughness = 0.05 + smudge * 0.2;
     } else if (s == FABRIC) {
         vec2 w = uv / scale;
-        float weave = sin(w.x * 6.2832) * sin(w.y * 6.2832);
+        float weave = sin(w.x * 6.2832) * sin(w.y * 6.2832) * (1.0 - smoothstep(scale * 0.3, scale, footprint));
         float stain = smoothstep(0.55, 0.8, fbm(uv * 2.5 + 11.0));
         l.albedo *= 0.85 + 0.12 * weave + 0.2 * fbm(uv * 6.0);
         l.albedo = mix(l.albedo, l.albedo * vec3(0.6, 0.5, 0.3), stain * 0.7);
@@ -203,8 +203,10 @@ Look surfaceLook(int s, vec2 uv, float wall) {
         float vein = smoothstep(0.03, 0.0, abs(fbm(uv * 9.0 + 4.0) - 0.5));
         float bruise = smoothstep(0.55, 0.75, fbm(uv * 3.0 + 7.0));
         l.albedo *= 0.7 + 0.45 * mottle;
-        l.albedo = mix(l.albedo, vec3(0.12, 0.14, 0.22), vein * 0.6);
-        l.albedo = mix(l.albedo, l.albedo * vec3(0.5, 0.35, 0.45), bruise);
+        l.albedo = mix(l.albedo, vec3(0.1, 0.11, 0.13), vein * 0.5);
+        l.albedo = mix(l.albedo, l.albedo * vec3(0.45, 0.4, 0.42), bruise);
+        // Grime settles low and in the creases.
+        l.albedo *= 0.75 + 0.25 * smoothstep(0.2, 0.7, fbm(uv * 5.0 + 13.0));
         l.height = mottle * 0.6 + vein * 0.2;
         l.bump = 0.5;
     } else if (s == VOID) {
@@ -295,7 +297,8 @@ void main() {
 
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    Look l = surfaceLook(s, vUv, 1.0 - abs(n.y));
+    float footprint = max(length(dFdx(vUv)), length(dFdy(vUv)));
+    Look l = surfaceLook(s, vUv, 1.0 - abs(n.y), footprint);
     // Derivatives outside the branches above, so every pixel of a quad takes part.
     n = bumpNormal(n, vWorld, l.height, l.bump);
 
@@ -323,10 +326,11 @@ void main() {
         if (uLightColor[i].w > 0.5) {
             float along = dot(-dir, uLightDirection[i].xyz);
             float outer = uLightDirection[i].w;
-            float cone = smoothstep(outer, mix(outer, 1.0, 0.45), along);
-            // A torch's beam: a hot centre and a faint ring at its edge.
-            float ring = smoothstep(0.02, 0.0, abs(along - mix(outer, 1.0, 0.2)) - 0.004);
-            attenuation *= cone * (0.75 + 0.5 * smoothstep(mix(outer, 1.0, 0.75), 1.0, along)) + ring * 0.08;
+            // A torch's beam: soft at its edge, a warmer hot centre, a faint ring round it.
+            float cone = smoothstep(outer, mix(outer, 1.0, 0.8), along);
+            float core = smoothstep(mix(outer, 1.0, 0.7), 1.0, along);
+            float ring = smoothstep(0.015, 0.0, abs(along - mix(outer, 1.0, 0.25)));
+            attenuation *= cone * (0.6 + 0.4 * core) + ring * 0.05;
         }
         vec3 light = uLightColor[i].rgb * attenuation;
         float lambert = max((dot(n, dir) + wrap) / (1.0 + wrap), 0.0);

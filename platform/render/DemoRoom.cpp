@@ -170,13 +170,13 @@ DemoRoom buildDemoRoom(Scene& scene) {
     figure->setLayer(layers::index("Enemy"));
     room.figure = figure;
     Placer body{scene, figure};
-    const Vec3 skin(0.75f, 0.74f, 0.72f);
-    body.add("Torso", "figure_torso", {0.42f, 0.78f, 0.24f}, "skin", {0, 1.22f, 0}, Vec3(0), skin, false, "Enemy");
-    auto* head = body.add("Head", "figure_head", {0.25f, 0.36f, 0.27f}, "skin", {0.02f, 1.97f, 0.02f}, {8, 0, 14}, skin,
+    const Vec3 skin(0.8f, 0.8f, 0.76f);
+    body.add("Torso", "figure_torso", {0.42f, 0.78f, 0.24f}, "skin", {0, 1.22f, 0}, {9, 0, 0}, skin, false, "Enemy");
+    auto* head = body.add("Head", "figure_head", {0.25f, 0.36f, 0.27f}, "skin", {0.02f, 1.93f, 0.14f}, {18, 0, 16}, skin,
                           false, "Enemy");
     head->emissive = 0.5f;
-    body.add("ArmLeft", "figure_limb", {0.09f, 1.15f, 0.09f}, "skin", {-0.25f, 1.9f, 0}, {-6, 0, -7}, skin, false, "Enemy");
-    body.add("ArmRight", "figure_limb", {0.09f, 1.15f, 0.09f}, "skin", {0.25f, 1.9f, 0.02f}, {4, 0, 5}, skin, false, "Enemy");
+    body.add("ArmLeft", "figure_limb", {0.09f, 1.2f, 0.09f}, "skin", {-0.25f, 1.88f, 0.1f}, {-14, 0, -6}, skin, false, "Enemy");
+    body.add("ArmRight", "figure_limb", {0.09f, 1.2f, 0.09f}, "skin", {0.25f, 1.88f, 0.12f}, {-30, 0, 8}, skin, false, "Enemy");
     body.add("LegLeft", "figure_limb", {0.12f, 1.25f, 0.12f}, "skin", {-0.1f, 1.25f, 0}, {0, 0, -2}, skin, false, "Enemy");
     body.add("LegRight", "figure_limb", {0.12f, 1.25f, 0.12f}, "skin", {0.1f, 1.25f, 0}, {0, 0, 2}, skin, false, "Enemy");
     // A failing bulb down the corridor throws a sick light behind it.
@@ -201,7 +201,7 @@ DemoRoom buildDemoRoom(Scene& scene) {
     room.torch = torch->addComponent<Light>();
     room.torch->kind = "spot";
     room.torch->color = {1.0f, 0.92f, 0.78f};
-    room.torch->intensity = 9;
+    room.torch->intensity = 3.5f;
     room.torch->range = 14;
     room.torch->spotAngle = 44;
 

@@ -461,34 +461,36 @@ void makeFigureHead(Builder& b, const ShapeParameters& p) {
     // Brows that overhang the sockets so they sit in shadow.
     for (float s : {-1.0f, 1.0f})
         b.ellipsoid({s * w * 0.2f, h * 0.7f, d * 0.38f}, {w * 0.16f, h * 0.05f, d * 0.1f}, 6, 10);
-    // Hollow eyes: black pits, with a pinpoint that glows when the view has an emissive amount.
-    for (float s : {-1.0f, 1.0f}) {
+    // Hollow eyes: deep black pits, with a pinpoint that glows when the view has an emissive amount.
+    for (float side : {-1.0f, 1.0f}) {
         b.look(Surface::Void);
-        b.ellipsoid({s * w * 0.2f, h * 0.6f, d * 0.41f}, {w * 0.12f, h * 0.085f, d * 0.09f}, 8, 12);
+        b.ellipsoid({side * w * 0.2f, h * 0.6f, d * 0.4f}, {w * 0.145f, h * 0.105f, d * 0.1f}, 8, 12);
         b.look(Surface::Void, {1.0f, 0.9f, 0.75f, 1}, 1);
-        b.ellipsoid({s * w * 0.2f, h * 0.6f, d * 0.495f}, {w * 0.018f, w * 0.018f, w * 0.01f}, 4, 8);
+        b.ellipsoid({side * w * 0.2f, h * 0.59f, d * 0.485f}, {w * 0.014f, w * 0.014f, w * 0.008f}, 4, 8);
+        skin();
     }
-    // A wide grin that curls up towards the ears, lined with uneven teeth.
-    auto smile = [&](float x) { return h * 0.3f + h * 0.09f * (x / (w * 0.3f)) * (x / (w * 0.3f)); };
+    // A grin far too wide, gaping in the middle and curling up towards the ears, lined with
+    // long uneven teeth.
+    auto smile = [&](float x) { return h * 0.31f + h * 0.1f * (x / (w * 0.32f)) * (x / (w * 0.32f)); };
     auto jawFront = [&](float x) {
         float q = 1 - (x / (w * 0.36f)) * (x / (w * 0.36f));
         return d * 0.08f + d * 0.4f * std::sqrt(std::max(0.05f, q));
     };
     b.look(Surface::Void);
-    for (int i = -3; i <= 3; ++i) {
-        float x = float(i) * w * 0.045f;
-        b.ellipsoid({x, smile(x), jawFront(x) - d * 0.04f}, {w * 0.06f, h * (0.045f - 0.004f * float(std::abs(i))), d * 0.08f}, 6, 10);
-    }
-    b.look(Surface::Ceramic, {0.85f, 0.78f, 0.55f, 1});
     for (int i = -4; i <= 4; ++i) {
-        float x = float(i) * w * 0.032f;
-        float len = h * (0.028f + 0.012f * hash01(uint32_t(i + 10)));
-        b.box({x, smile(x) + h * 0.035f - len * 0.5f, jawFront(x) - d * 0.005f}, {w * 0.02f, len, d * 0.02f});
-        if (i < 4) {
-            float x2 = x + w * 0.016f;
-            float len2 = h * (0.022f + 0.012f * hash01(uint32_t(i + 40)));
-            b.box({x2, smile(x2) - h * 0.035f + len2 * 0.5f, jawFront(x2) - d * 0.01f}, {w * 0.018f, len2, d * 0.02f});
-        }
+        float x = float(i) * w * 0.07f;
+        float gape = h * (0.085f - 0.0085f * float(std::abs(i)));
+        b.ellipsoid({x, smile(x), jawFront(x) - d * 0.05f}, {w * 0.065f, gape, d * 0.09f}, 6, 10);
+    }
+    b.look(Surface::Ceramic, {0.8f, 0.72f, 0.5f, 1}, 0);
+    for (int i = -6; i <= 6; ++i) {
+        float x = float(i) * w * 0.045f;
+        float gape = h * (0.085f - 0.0085f * float(std::abs(i)) * 0.65f);
+        float len = gape * (0.45f + 0.35f * hash01(uint32_t(i + 10)));
+        b.box({x, smile(x) + gape * 0.8f - len * 0.5f, jawFront(x) - d * 0.02f}, {w * 0.024f, len, d * 0.025f});
+        float x2 = x + w * 0.022f;
+        float len2 = gape * (0.35f + 0.3f * hash01(uint32_t(i + 40)));
+        b.box({x2, smile(x2) - gape * 0.8f + len2 * 0.5f, jawFront(x2) - d * 0.025f}, {w * 0.02f, len2, d * 0.025f});
     }
 }
 

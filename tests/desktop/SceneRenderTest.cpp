@@ -61,6 +61,7 @@ double centreLuma(const Picture& p) {
 
 TEST_F(SceneRender, TorchLightsWhatItPointsAt) {
     loadRoom();
+    room.lamp->setEnabled(false);  // the bedside lamp lights the same part of the room
     Picture lit = frame();
     room.torch->setEnabled(false);
     Picture dark = frame();
