@@ -340,6 +340,10 @@ void Reader::readSequence(const toml::table& table, Sequence& sequence, bool pit
         std::vector<float> chord;
         if (const toml::array* list = entry.as_array()) {
             for (const toml::node& note : *list) semitone(note, step, chord);
+            if (list->size() > static_cast<std::size_t>(kMaxChordNotes)) {
+                fail(entry, "note " + std::to_string(step) + " has " + std::to_string(list->size()) +
+                                " notes; a chord has at most " + std::to_string(kMaxChordNotes));
+            }
         } else {
             semitone(entry, step, chord);
         }
@@ -541,6 +545,12 @@ class Library {
         if (!hasLayers) reader.fail(table, "the clip has no layers; add [[" + name + ".layer]] sections");
 
         if (reader.issueCount() != issuesBefore) return std::nullopt;
+        if (synth_.work(recipe) > kMaxRenderWork) {
+            reader.fail(table,
+                        "the clip would take too long to make at start-up; use fewer or shorter "
+                        "notes, hits or unison copies");
+            return std::nullopt;
+        }
         return recipe;
     }
 
@@ -549,6 +559,7 @@ class Library {
     std::vector<Issue>& issues_;
     std::set<std::string> visiting_;
     std::map<std::string, std::optional<SoundRecipe>> finished_;
+    Synth synth_;  // only to weigh recipes
 };
 
 // Renders on a few threads, longest clips first. Every clip has its own synth and seed, so the samples

@@ -344,25 +344,28 @@ class Filter {
     }
 };
 
-// Multiplies samples [from, to) by a straight ramp starting at `level` and moving by `step` per frame;
-// returns the level after it.
-double ramp(float* samples, std::size_t from, std::size_t to, double level, double step) {
-    if (to <= from) return level;
-    scaleByRamp(samples + from, to - from, level, step);
-    return level + step * static_cast<double>(to - from);
+// Multiplies samples [from, to) by a straight ramp starting at `level` and moving by `step` per frame, but
+// only below `limit` (the frames actually rendered); returns the level at `to`.
+double ramp(float* samples, std::size_t from, std::size_t to, std::size_t limit, double level, double step) {
+    const std::size_t end = std::min(to, limit);
+    if (end > from) scaleByRamp(samples + from, end - from, level, step);
+    return to > from ? level + step * static_cast<double>(to - from) : level;
 }
 
-void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames, int sampleRate,
-                   bool periodic) {
+// Shapes the first `frames` frames of a note `noteFrames` long (a note can be cut by the end of its clip).
+void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames, std::size_t noteFrames,
+                   int sampleRate, bool periodic) {
     auto framesOf = [&](float seconds) {
-        return std::min(frames, static_cast<std::size_t>(std::lround(std::max(0.0f, seconds) * sampleRate)));
+        return std::min(noteFrames,
+                        static_cast<std::size_t>(std::lround(std::max(0.0f, seconds) * sampleRate)));
     };
     const std::size_t attack = framesOf(envelope.attack);
+    const double attackStep = attack > 0 ? 1.0 / static_cast<double>(attack) : 0.0;
     switch (envelope.type) {
         case EnvelopeType::None:
             break;
         case EnvelopeType::Exponential: {
-            ramp(samples, 0, attack, 0.0, attack > 0 ? 1.0 / static_cast<double>(attack) : 0.0);
+            ramp(samples, 0, attack, frames, 0.0, attackStep);
             const double decayFrames = std::max(1.0, envelope.decay * static_cast<double>(sampleRate));
             if (attack < frames) {
                 scaleByDecay(samples + attack, frames - attack, 1.0, std::exp(-kSixtyDecibels / decayFrames));
@@ -371,28 +374,33 @@ void applyEnvelope(const Envelope& envelope, float* samples, std::size_t frames,
         }
         case EnvelopeType::Adsr: {
             // Attack and decay as far as the release allows; the release starts from wherever they got to.
-            const std::size_t releaseStart = frames - std::max<std::size_t>(1, framesOf(envelope.release));
+            const std::size_t releaseStart =
+                noteFrames - std::max<std::size_t>(1, framesOf(envelope.release));
             const std::size_t attackEnd = std::min(attack, releaseStart);
-            double level =
-                ramp(samples, 0, attackEnd, 0.0, attack > 0 ? 1.0 / static_cast<double>(attack) : 0.0);
+            double level = ramp(samples, 0, attackEnd, frames, 0.0, attackStep);
             if (attackEnd == attack) level = 1.0;
             const std::size_t decay = std::max<std::size_t>(1, framesOf(envelope.decay));
             const std::size_t decayEnd = std::min(attack + decay, releaseStart);
-            level = ramp(samples, attackEnd, decayEnd, level,
+            level = ramp(samples, attackEnd, decayEnd, frames, level,
                          (envelope.sustain - 1.0) / static_cast<double>(decay));
             if (decayEnd == attack + decay) level = envelope.sustain;
-            level = ramp(samples, decayEnd, releaseStart, level, 0.0);
-            const std::size_t release = frames - releaseStart;
-            ramp(samples, releaseStart, frames, level * static_cast<double>(release - 1) / release,
-                 -level / static_cast<double>(release));
+            level = ramp(samples, decayEnd, releaseStart, frames, level, 0.0);
+            const double release = static_cast<double>(noteFrames - releaseStart);
+            ramp(samples, releaseStart, noteFrames, frames, level * (release - 1.0) / release,
+                 -level / release);
             break;
         }
     }
     if (periodic) return;
-    const std::size_t fade =
-        std::min(frames / 2, static_cast<std::size_t>(std::lround(kEndFadeSeconds * sampleRate)));
-    for (std::size_t i = 0; i < fade; ++i) {
-        samples[frames - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
+    // The note's own end, and the cut when the clip ends first, both fade rather than step.
+    const std::size_t fade = std::max<std::size_t>(1, std::lround(kEndFadeSeconds * sampleRate));
+    for (const std::size_t end : {noteFrames, frames}) {
+        const std::size_t length = std::min(fade, end / 2);
+        for (std::size_t i = 0; i < length; ++i) {
+            if (end - 1 - i < frames)
+                samples[end - 1 - i] *= static_cast<float>(i) / static_cast<float>(length);
+        }
+        if (frames == noteFrames) break;
     }
 }
 
@@ -433,7 +441,7 @@ void addVoices(const float* curve, std::size_t frames, const uint32_t* startPhas
     for (int k = 0; k < K; ++k) {
         phase[k] = startPhase[k];
         cycles[k] = static_cast<float>(std::min(0.45, scale[k]));
-        steps[k] = static_cast<uint32_t>(std::llround(cycles[k] * kPhaseCycle));
+        steps[k] = static_cast<uint32_t>(std::llround(std::min(0.45, scale[k]) * kPhaseCycle));
     }
     const uint32_t dutyPhase = static_cast<uint32_t>(std::llround(duty * kPhaseCycle));
     const float dutyOffset = static_cast<float>(2.0 * duty - 1.0);
@@ -559,10 +567,12 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
                          bool wholeLoop, uint64_t strikeSeed, std::vector<float>& out) {
     const int rate = recipe.sampleRate;
     const std::size_t clipFrames = out.size();
-    const std::size_t frames =
-        wholeLoop ? clipFrames : static_cast<std::size_t>(std::max(1L, std::lround(strike.duration * rate)));
     const std::size_t firstFrame = static_cast<std::size_t>(std::lround(strike.start * rate));
     if (!recipe.loops && firstFrame >= clipFrames) return;
+    const std::size_t noteFrames = strikeFrames(strike, wholeLoop, clipFrames, rate);
+    // Only what can be heard is rendered: up to the end of a one-shot, at most once round a loop.
+    const std::size_t frames = std::min(noteFrames, recipe.loops ? clipFrames : clipFrames - firstFrame);
+    const double noteSeconds = wholeLoop ? static_cast<double>(clipFrames) / rate : strike.duration;
 
     SeededNoise noise(strikeSeed);
     mix_.assign(frames, 0.0f);
@@ -581,7 +591,7 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
         double curveSum = static_cast<double>(frames);
         if (!steady) {
             curve_.resize(frames);
-            GlideCurve glide(1.0f, layer.sweep, semitoneRatio(recipe.transpose) / firstPitch, strike.duration,
+            GlideCurve glide(1.0f, layer.sweep, semitoneRatio(recipe.transpose) / firstPitch, noteSeconds,
                              rate);
             Wobble wobble(layer.vibrato, frames, rate, wholeLoop, noise);
             curveSum = 0.0;
@@ -637,16 +647,15 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
         }
     }
 
-    const double seconds = static_cast<double>(frames) / rate;
     for (const FilterStage& stage : layer.filters) {
         Filter filter(stage, rate);
-        filter.run(mix_.data(), frames, seconds, wholeLoop);
+        filter.run(mix_.data(), frames, noteSeconds, wholeLoop);
     }
     if (layer.drive > 0.0f) {
         const float normal = 1.0f / softClip(layer.drive);
         for (float& sample : mix_) sample = softClip(layer.drive * sample) * normal;
     }
-    applyEnvelope(layer.envelope, mix_.data(), frames, rate, wholeLoop);
+    applyEnvelope(layer.envelope, mix_.data(), frames, noteFrames, rate, wholeLoop);
 
     if (layer.tremolo.depth > 0.0f) {
         const float depth = std::clamp(layer.tremolo.depth, 0.0f, 1.0f);
@@ -670,10 +679,46 @@ void Synth::renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, con
     }
 }
 
-AudioClip Synth::render(const SoundRecipe& source) {
+std::size_t Synth::strikeFrames(const Strike& strike, bool wholeLoop, std::size_t clipFrames, int rate) {
+    if (wholeLoop) return clipFrames;
+    return static_cast<std::size_t>(std::max(1L, std::lround(strike.duration * rate)));
+}
+
+bool Synth::soundsWholeLoop(const SoundRecipe& recipe, const SoundLayer& layer, double clipSeconds) const {
+    return recipe.loops && !layer.sequence && strikes_.size() == 1 && strikes_.front().start <= 0.0 &&
+           strikes_.front().duration >= clipSeconds - 0.5 / recipe.sampleRate;
+}
+
+SoundRecipe Synth::withinLimits(const SoundRecipe& source) {
     SoundRecipe recipe = source;
     recipe.sampleRate = std::clamp(recipe.sampleRate, kMinSampleRate, kMaxSampleRate);
     recipe.length = std::clamp(recipe.length, 1.0f / recipe.sampleRate, kMaxClipSeconds);
+    return recipe;
+}
+
+double Synth::work(const SoundRecipe& source) {
+    const SoundRecipe recipe = withinLimits(source);
+    const std::size_t clipFrames =
+        static_cast<std::size_t>(std::max(1L, std::lround(recipe.length * recipe.sampleRate)));
+    const double clipSeconds = static_cast<double>(clipFrames) / recipe.sampleRate;
+    double total = static_cast<double>(clipFrames);
+    for (std::size_t l = 0; l < recipe.layers.size(); ++l) {
+        const SoundLayer& layer = recipe.layers[l];
+        scheduleStrikes(recipe, layer, 0);
+        const bool wholeLoop = soundsWholeLoop(recipe, layer, clipSeconds);
+        const double voices = layer.wave == Waveform::Noise ? 1.0 : std::clamp(layer.unison, 1, kMaxUnison);
+        for (const Strike& strike : strikes_) {
+            const std::size_t frames =
+                std::min(strikeFrames(strike, wholeLoop, clipFrames, recipe.sampleRate), clipFrames);
+            const double notes = layer.wave == Waveform::Noise ? 1.0 : static_cast<double>(strike.noteCount);
+            total += static_cast<double>(frames) * (1.0 + notes * voices + layer.filters.size());
+        }
+    }
+    return total;
+}
+
+AudioClip Synth::render(const SoundRecipe& source) {
+    const SoundRecipe recipe = withinLimits(source);
 
     AudioClip clip;
     clip.name = recipe.name;
@@ -689,13 +734,10 @@ AudioClip Synth::render(const SoundRecipe& source) {
         const SoundLayer& layer = recipe.layers[l];
         const uint64_t layerSeed = mixSeed(recipe.seed, l + 1);
         scheduleStrikes(recipe, layer, layerSeed);
+        // A layer sounding the whole of a loop is made periodic instead of being faded at its ends.
+        const bool wholeLoop = soundsWholeLoop(recipe, layer, clipSeconds);
         for (std::size_t n = 0; n < strikes_.size(); ++n) {
-            const Strike& strike = strikes_[n];
-            // A layer sounding the whole of a loop is made periodic instead of being faded at its ends.
-            const bool wholeLoop = recipe.loops && !layer.sequence && strikes_.size() == 1 &&
-                                   strike.start <= 0.0 &&
-                                   strike.duration >= clipSeconds - 0.5 / recipe.sampleRate;
-            renderStrike(recipe, layer, strike, wholeLoop, mixSeed(layerSeed, n + 1), clip.samples);
+            renderStrike(recipe, layer, strikes_[n], wholeLoop, mixSeed(layerSeed, n + 1), clip.samples);
         }
     }
 

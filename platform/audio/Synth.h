@@ -122,12 +122,18 @@ inline constexpr int kMaxSampleRate = 96000;
 inline constexpr int kMaxUnison = 8;
 inline constexpr int kMaxRepeatCount = 500;
 inline constexpr float kMaxClipPeak = 0.99f;
+inline constexpr int kMaxChordNotes = 16;
+// Synth::work() of one recipe; the game's longest piece of music is well under a tenth of it.
+inline constexpr double kMaxRenderWork = 400e6;
 
 // Renders recipes into mono clips. The same recipe always gives the same samples, on any run. Keeps its
 // working buffers between renders, so one synth rendering a whole library allocates little.
 class Synth {
   public:
     AudioClip render(const SoundRecipe& recipe);
+    // About how many samples rendering the recipe computes (every oscillator, filter and mixing pass),
+    // so a recipe that would stall start-up can be refused before it is rendered.
+    double work(const SoundRecipe& recipe);
 
   private:
     // One onset of a layer: a hit, or a step of a sequence with every note of its chord.
@@ -139,6 +145,9 @@ class Synth {
         float gain;
     };
 
+    static SoundRecipe withinLimits(const SoundRecipe& recipe);
+    static std::size_t strikeFrames(const Strike& strike, bool wholeLoop, std::size_t clipFrames, int rate);
+    bool soundsWholeLoop(const SoundRecipe& recipe, const SoundLayer& layer, double clipSeconds) const;
     void scheduleStrikes(const SoundRecipe& recipe, const SoundLayer& layer, uint64_t layerSeed);
     void renderStrike(const SoundRecipe& recipe, const SoundLayer& layer, const Strike& strike,
                       bool wholeLoop, uint64_t strikeSeed, std::vector<float>& out);

@@ -71,6 +71,15 @@ TEST_F(SoundRecipesTest, ABrokenRecipeIsReportedWithItsLineAndWhatIsWrong) {
         {"a base that is not there", "[a]\nbase = \"b\"\n", 2, "'base' names 'b', which is not a clip"},
         {"bases that lead round in a circle", "[a]\nbase = \"b\"\n[b]\nbase = \"a\"\n", 4,
          "leads back to 'a'"},
+        {"a chord of too many notes",
+         "[a]\nlength = 1.0\n[[a.layer]]\nwave = \"sine\"\n"
+         "sequence = { tempo = 60, root = 220, notes = [[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+         "15, 16]] }\n",
+         5, "a chord has at most 16"},
+        {"a clip that would stall start-up",
+         "[a]\nlength = 60.0\n[[a.layer]]\nwave = \"saw\"\npitch = 100\nunison = 8\n"
+         "repeat = { count = 500, spacing = 0.1 }\n",
+         1, "would take too long"},
         {"not TOML at all", "[a]\nlength = \n", 2, ""},
     };
     for (const Case& c : cases) {

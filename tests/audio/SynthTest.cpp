@@ -187,6 +187,19 @@ envelope = { attack = 0.1, decay = 0.1, sustain = 0.5, release = 0.2 }
     EXPECT_NEAR(rmsSeconds(clip, 0.4, 0.6) / top, 0.5, 0.03);
     EXPECT_NEAR(rmsSeconds(clip, 0.895, 0.905) / top, 0.25, 0.03);  // halfway through the release
     EXPECT_LT(rmsSeconds(clip, 1.0, 1.2), 1e-6);
+
+    // A note longer than its clip holds until the clip's end, where it fades rather than stops.
+    const AudioClip cut = render(R"(
+[a]
+length = 1.0
+[[a.layer]]
+wave = "sine"
+pitch = 1000
+length = 3.0
+envelope = { attack = 0.0, sustain = 1.0, release = 1.5 }
+)");
+    EXPECT_NEAR(rmsSeconds(cut, 0.85, 0.95) / rmsSeconds(cut, 0.05, 0.15), 1.0, 0.01);
+    EXPECT_LT(std::abs(cut.samples.back()), 1e-3f);
 }
 
 TEST(SynthTest, RepeatedHitsFollowTheirSpacingAndFalloff) {
