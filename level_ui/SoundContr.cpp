@@ -12,9 +12,13 @@ void SoundContr::onCreate() {
     if (musicSource) musicSource->setVolume(preferences().getFloat("Volume"));
 }
 
-void SoundContr::PlayMusicSound() { playClip(musicClip); }
+void SoundContr::PlayMusicSound() {
+    playClip(musicClip);
+}
 
-void SoundContr::PlayCatchSound() { playClip(catchClip); }
+void SoundContr::PlayCatchSound() {
+    playClip(catchClip);
+}
 
 // Asked every frame: the current clip keeps playing, the other clip starts from its beginning,
 // and a clip that played to its end starts again, whatever the source's loop setting.

@@ -9,7 +9,7 @@ class AudioSource;
 // A level's music: the normal clip, and the chase clip while the enemy hunts the player. The
 // player controller asks for one of the two every frame; one source plays one clip at a time.
 class SoundContr : public Component {
-public:
+  public:
     AudioSource* musicSource = nullptr;  // the source on this object, taken at creation
     SharedClip musicClip;                // normal background music
     SharedClip catchClip;                // chase music
@@ -20,7 +20,7 @@ public:
 
     void onCreate() override;
 
-private:
+  private:
     void playClip(const SharedClip& clip);
 };
 

@@ -10,10 +10,10 @@ class AudioSource;
 // A pane that breaks once when a loose throwable item enters its trigger: the whole pane goes,
 // the shards show for 8 s and the break sound plays at the effects volume.
 class BreakGlassScript : public Component {
-public:
-    Object* intactGlass = nullptr;         // first child, taken when first enabled
-    Object* brokenGlass = nullptr;         // second child, hidden until the break
-    AudioSource* breakSource = nullptr;    // added to this object at the break
+  public:
+    Object* intactGlass = nullptr;       // first child, taken when first enabled
+    Object* brokenGlass = nullptr;       // second child, hidden until the break
+    AudioSource* breakSource = nullptr;  // added to this object at the break
     SharedClip breakClip;
     bool isBroken = false;
 

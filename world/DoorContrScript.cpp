@@ -5,7 +5,9 @@
 
 namespace hm {
 
-void DoorContrScript::onCreate() { animator = object().getComponent<AnimationController>(); }
+void DoorContrScript::onCreate() {
+    animator = object().getComponent<AnimationController>();
+}
 
 void DoorContrScript::OpenDoor() {
     // A door told to move before it was ever shown still finds its controller.

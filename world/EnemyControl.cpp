@@ -17,16 +17,16 @@
 namespace hm {
 
 namespace {
-constexpr float kFootstepSpeed = 0.21f;    // m/s the agent must beat for a footstep
-constexpr float kWaypointReach = 0.51f;    // m from a waypoint that counts as there
-constexpr float kPatrolSpeed = 2.0f;       // m/s
-constexpr float kHuntSpeed = 5.0f;         // m/s
-constexpr float kNoticeAngle = 161.0f;     // degrees from forward; beyond it the player is behind
-constexpr float kEyeHeight = 1.0f;         // m above the enemy's position
-constexpr float kCatchDistance = 3.05f;    // m, the value in play
+constexpr float kFootstepSpeed = 0.21f;  // m/s the agent must beat for a footstep
+constexpr float kWaypointReach = 0.51f;  // m from a waypoint that counts as there
+constexpr float kPatrolSpeed = 2.0f;     // m/s
+constexpr float kHuntSpeed = 5.0f;       // m/s
+constexpr float kNoticeAngle = 161.0f;   // degrees from forward; beyond it the player is behind
+constexpr float kEyeHeight = 1.0f;       // m above the enemy's position
+constexpr float kCatchDistance = 3.05f;  // m, the value in play
 constexpr float kCaughtStoppingDistance = 3.2f;
-constexpr float kStunSpeed = 2.8f;         // m/s a thrown item must beat
-constexpr double kHuntWindow = 13.5;       // s
+constexpr float kStunSpeed = 2.8f;    // m/s a thrown item must beat
+constexpr double kHuntWindow = 13.5;  // s
 }  // namespace
 
 void EnemyControl::onStart() {
@@ -41,6 +41,8 @@ void EnemyControl::onStart() {
     footstepSource = object().getComponent<AudioSource>();
     navAgent = object().getComponent<NavAgent>();
     animator = object().getComponent<AnimationController>();
+    // The player hears where the enemy walks.
+    if (footstepSource) footstepSource->spatial = true;
 
     catchDistance = kCatchDistance;
     waypointIndex = 0;
@@ -62,7 +64,8 @@ void EnemyControl::footsteps() {
 
 void EnemyControl::patrol() {
     if (isChasing || isDizzy || waypoints.empty() || !navAgent) return;
-    if (waypointIndex < 0 || waypointIndex >= int(waypoints.size()) || !waypoints[size_t(waypointIndex)]) return;
+    if (waypointIndex < 0 || waypointIndex >= int(waypoints.size()) || !waypoints[size_t(waypointIndex)])
+        return;
     const Vec3 target = waypoints[size_t(waypointIndex)]->position();
     if (!isWaiting) {
         navAgent->setDestination(target);

@@ -6,7 +6,9 @@
 
 namespace hm {
 
-void EnemyOpenDoor::onCreate() { door = object().getComponentInChildren<DoorContrScript>(); }
+void EnemyOpenDoor::onCreate() {
+    door = object().getComponentInChildren<DoorContrScript>();
+}
 
 // The lock is not asked: locked doors open in front of the enemy and stay locked for the player.
 void EnemyOpenDoor::onTriggerEnter(Collider& other) {

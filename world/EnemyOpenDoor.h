@@ -7,7 +7,7 @@ class DoorContrScript;
 
 // A trigger volume around a door that opens it while the enemy passes through, locked or not.
 class EnemyOpenDoor : public Component {
-public:
+  public:
     DoorContrScript* door = nullptr;  // first one on this object or its children, taken when first enabled
 
     void onCreate() override;

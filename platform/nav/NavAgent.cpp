@@ -43,7 +43,9 @@ void NavSurface::invalidate() {
     tried_ = false;
 }
 
-void setSceneGeometrySource(SceneGeometrySource source) { geometrySource() = std::move(source); }
+void setSceneGeometrySource(SceneGeometrySource source) {
+    geometrySource() = std::move(source);
+}
 
 NavSurface* findNavSurface(Scene& scene) {
     if (auto* surface = scene.findComponent<NavSurface>(true)) return surface;
@@ -101,13 +103,21 @@ void NavAgent::clearDestination() {
     if (motion_) motion_->clearDestination();
 }
 
-Vec3 NavAgent::velocity() const { return motion_ ? motion_->velocity() : Vec3(0); }
-bool NavAgent::hasPath() const { return motion_ && motion_->hasPath(); }
-bool NavAgent::isOnMesh() const { return motion_ && motion_->placed(); }
+Vec3 NavAgent::velocity() const {
+    return motion_ ? motion_->velocity() : Vec3(0);
+}
+bool NavAgent::hasPath() const {
+    return motion_ && motion_->hasPath();
+}
+bool NavAgent::isOnMesh() const {
+    return motion_ && motion_->placed();
+}
 float NavAgent::remainingDistance() const {
     return motion_ ? motion_->remainingDistance() : std::numeric_limits<float>::infinity();
 }
-bool NavAgent::arrived() const { return motion_ && motion_->arrived(); }
+bool NavAgent::arrived() const {
+    return motion_ && motion_->arrived();
+}
 
 bool NavAgent::warp(const Vec3& position) {
     if (!ready()) return false;
@@ -118,7 +128,9 @@ bool NavAgent::warp(const Vec3& position) {
     return placed;
 }
 
-void NavAgent::onStart() { ready(); }
+void NavAgent::onStart() {
+    ready();
+}
 
 void NavAgent::onUpdate() {
     if (!ready()) return;

@@ -16,7 +16,7 @@ class Registry;
 // A scene's walkable surface: the triangle soup of its static geometry and the navigation mesh
 // built from it the first time an agent asks. The mesh ends with the scene.
 class NavSurface : public Component {
-public:
+  public:
     std::vector<Vec3> vertices;
     std::vector<int> indices;  // three per triangle
     NavBuildSettings settings;
@@ -27,7 +27,7 @@ public:
     // until they are told to warp).
     void invalidate();
 
-private:
+  private:
     std::unique_ptr<NavMesh> mesh_;
     bool tried_ = false;
 };
@@ -45,7 +45,7 @@ NavSurface* findNavSurface(Scene& scene);
 // turning and braking. Each frame it steps by the scaled frame time and writes the object's
 // position (on the surface) and its yaw. Moving the object from elsewhere puts the agent there.
 class NavAgent : public Component {
-public:
+  public:
     float speed = 3.5f;             // top speed, m/s
     float acceleration = 8.0f;      // m/s^2
     float angularSpeed = 240.0f;    // degrees per second
@@ -72,7 +72,7 @@ public:
     void onUpdate() override;
     void onDisabled() override;
 
-private:
+  private:
     bool ready();
     void applySettings();
 

@@ -35,7 +35,7 @@ struct SameFrameProbe : Component {
 };
 
 class MinimapTest : public ::testing::Test {
-protected:
+  protected:
     void load(float height) {
         engine.setBuildList({"1", "2"});
         engine.setSceneFactory([=, this](const std::string&, Scene& s, std::string&) {

@@ -25,7 +25,7 @@ SharedClip makeClip(const std::string& name, float seconds) {
 
 // A level's player with its music: the player controller asks for a clip every frame.
 class SoundContrTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setPreferences(nullptr);
         physics = std::make_unique<PhysicsWorld>(engine);

@@ -17,7 +17,7 @@ struct DoorParts {
 };
 
 class DoorTest : public WorldFixture {
-protected:
+  protected:
     // A 1 m door hinged at its object's position, swinging about +Y.
     static DoorParts door(Scene& s, const Vec3& hinge, Object* parent = nullptr) {
         DoorParts d;

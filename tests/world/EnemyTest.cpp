@@ -9,7 +9,7 @@ namespace hm::test {
 namespace {
 
 class EnemyTest : public WorldFixture {
-protected:
+  protected:
     // The angle the enemy tests, from live positions.
     static float lookAngle(const EnemyParts& e, const PlayerParts& p) {
         return angleBetweenDegrees(p.object->position() - e.object->position(), e.object->forward());
@@ -55,6 +55,7 @@ TEST_F(EnemyTest, StartUpHidesTheMarkersAndTheCatchSceneAndSetsTheCatchDistance)
     EXPECT_EQ(e.control->playerTransform, p.object);
     EXPECT_EQ(e.control->navAgent, e.agent);
     EXPECT_EQ(e.control->footstepSource, e.footsteps);
+    EXPECT_TRUE(e.footsteps->spatial);
     EXPECT_EQ(e.control->animator, e.animator);
 }
 
@@ -63,8 +64,8 @@ TEST_F(EnemyTest, NoticesUpTo160DegreesFromItsForwardButNotFrom161) {
         float degrees;
         bool noticed;
     };
-    for (const Case c : {Case{0, true}, Case{90, true}, Case{-160, true}, Case{160, true}, Case{161.05f, false},
-                         Case{-161.05f, false}, Case{180, false}}) {
+    for (const Case c : {Case{0, true}, Case{90, true}, Case{-160, true}, Case{160, true},
+                         Case{161.05f, false}, Case{-161.05f, false}, Case{180, false}}) {
         SCOPED_TRACE(c.degrees);
         load([&](Scene& s) {
             house(s);
@@ -178,7 +179,7 @@ TEST_F(EnemyTest, AHiddenPlayerIsFollowedUntilTheWindowEndsAndNeverCaught) {
 }
 
 TEST_F(EnemyTest, ASeenPlayerAtTheWindowsEndStartsTheNextWindowWithoutAGap) {
-    huntScene(20);  // far enough to run for the whole window
+    huntScene(20);                  // far enough to run for the whole window
     p.controller->m_HasWon = true;  // no catch; the chase goes on
     const double began = startHunt();
     ASSERT_TRUE(runUntil([&] { return now() >= began + 13.5 + 2 * kFrame; }, 15));
@@ -229,7 +230,7 @@ TEST_F(EnemyTest, NoCatchIsTestedInAFrameInWhichTheGateRayMeetsNothing) {
 }
 
 class ThrownItemTest : public EnemyTest {
-protected:
+  protected:
     // An enemy at the origin and an item flying at it along +X, in a world without gravity so the
     // item keeps exactly the speed it was given.
     RigidBody* throwAt(float speed, bool gravityOn) {
@@ -254,8 +255,8 @@ TEST_F(ThrownItemTest, OnlyALooseItemFasterThan2Point8StunsTheEnemy) {
         bool gravityOn;
         bool stuns;
     };
-    for (const Case c : {Case{2.8f, true, false}, Case{2.85f, true, true}, Case{8, true, true},
-                         Case{8, false, false}}) {
+    for (const Case c :
+         {Case{2.8f, true, false}, Case{2.85f, true, true}, Case{8, true, true}, Case{8, false, false}}) {
         SCOPED_TRACE(testing::Message() << c.speed << (c.gravityOn ? " loose" : " held"));
         throwAt(c.speed, c.gravityOn);
         seconds(1.5);

@@ -7,7 +7,7 @@ namespace hm::test {
 namespace {
 
 class FloorZoneTest : public WorldFixture {
-protected:
+  protected:
     static CurFloorScript* zone(Scene& s, int floor, const Vec3& center, const Vec3& size) {
         Object* o = s.createObject("Floor" + std::to_string(floor) + "Zone");
         o->setLayer(layers::index("Triggers"));

@@ -9,7 +9,7 @@ namespace hm::test {
 namespace {
 
 class GlassTest : public WorldFixture {
-protected:
+  protected:
     // A pane standing at the origin, with a trigger volume a little larger than it.
     void pane(Scene& s) {
         Object* o = s.createObject("Window");

@@ -6,7 +6,7 @@ namespace hm::test {
 namespace {
 
 class NavAgentTest : public WorldFixture {
-protected:
+  protected:
     NavAgent* walker(Scene& s, const std::string& name, const Vec3& at) {
         Object* o = s.createObject(name);
         o->setLocalPosition(at);

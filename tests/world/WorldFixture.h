@@ -58,7 +58,7 @@ struct PlayerParts {
 // ground floor is 40 x 40 m around the origin with its top at y = 0; an upper floor covers the
 // strip z 4..12 with its top at y = 2.9. Frames are 1/60 s; physics steps are 0.02 s.
 class WorldFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr double kFrame = 1.0 / 60.0;
     static constexpr float kUpperFloor = 2.9f;
 
@@ -130,7 +130,6 @@ protected:
         e.animator = e.object->addComponent<AnimationController>();
         e.object->addComponent<FigureGait>();
         e.footsteps = e.object->addComponent<AudioSource>();
-        e.footsteps->spatial = true;
         e.object->setLayer(layers::index("EnemyTrigger"));
         auto* sense = e.object->addComponent<SphereCollider>();
         sense->isTrigger = true;

@@ -33,7 +33,8 @@ TEST(WorldTypesTest, SceneDataSetsTheEnemysFieldsByName) {
     EXPECT_EQ(gate->kind, FieldKind::TextList);
     ASSERT_TRUE(gate->set(enemy, Value(std::vector<std::string>{"Enemy", "Glass"}), error)) << error;
     EXPECT_EQ(enemy.gateIgnoreLayers.bits, layers::mask({"Enemy", "Glass"}));
-    EXPECT_EQ(std::get<std::vector<std::string>>(gate->get(enemy)), (std::vector<std::string>{"Enemy", "Glass"}));
+    EXPECT_EQ(std::get<std::vector<std::string>>(gate->get(enemy)),
+              (std::vector<std::string>{"Enemy", "Glass"}));
 
     EXPECT_FALSE(gate->set(enemy, Value(std::vector<std::string>{"Enemy", "Cellar"}), error));
     EXPECT_NE(error.find("Cellar"), std::string::npos);
