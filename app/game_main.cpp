@@ -327,6 +327,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
+    engine.setScreenSize(window.pixelWidth(), window.pixelHeight());
     engine.addSubsystem(&renderer);
     hm::WidgetInput widgets(engine);
     widgets.setScreenSize(float(window.pixelWidth()), float(window.pixelHeight()));
@@ -354,6 +355,7 @@ int main(int argc, char** argv) {
         if (window.closeRequested()) break;
         if (window.takeResized()) {
             renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
+            engine.setScreenSize(window.pixelWidth(), window.pixelHeight());
             widgets.setScreenSize(float(window.pixelWidth()), float(window.pixelHeight()));
         }
         auto now = clock::now();

@@ -38,8 +38,6 @@ constexpr float kHoldFollowRate = 3.0f;
 constexpr float kDonutStamina = 25.0f;
 // The aim works in pixels like a touch would; the headless run has no window, so it takes the
 // layout's reference screen.
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
 
 void show(Object* o) {
     if (o) o->setActive(true);
@@ -162,7 +160,7 @@ void FirstPersonController::UpdateSensitOptions() {
 
 void FirstPersonController::onUpdate() {
     Engine& engine = this->engine();
-    m_ScreenCentre = Vec3(float(kScreenWidth / 2), float(kScreenHeight / 2), 0.0f);
+    m_ScreenCentre = Vec3(float(engine.screenWidth() / 2), float(engine.screenHeight() / 2), 0.0f);
 
     if (m_Sound) {
         if (m_IsChased)

@@ -65,6 +65,14 @@ public:
     static bool exists();
 
     Clock& clock() { return clock_; }
+    // The size of the picture the game is shown in, in pixels (the window's drawable; headless
+    // runs keep the reference 1920 x 1080).
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    void setScreenSize(int width, int height) {
+        screenWidth_ = width > 0 ? width : screenWidth_;
+        screenHeight_ = height > 0 ? height : screenHeight_;
+    }
     InputManager& input() { return input_; }
     // The swipe area's own input manager.
     InputManager& swipeInput() { return swipeInput_; }
@@ -158,6 +166,7 @@ private:
     std::string pendingLoad_;
     std::string lastLoadError_;
     bool quitRequested_ = false;
+    int screenWidth_ = 1920, screenHeight_ = 1080;
 
     std::vector<Component*> components_;     // live scene components in attach order
     std::vector<Component*> startQueue_;
