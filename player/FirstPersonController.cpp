@@ -247,7 +247,8 @@ void FirstPersonController::onPhysicsStep() {
 
     Vec3 desired = object().forward() * m_Input.y + object().right() * m_Input.x;
     if (PhysicsWorld* world = PhysicsWorld::of(engine())) {
-        auto hit = world->sphereCastDown(object().position(), m_Mover->radius, m_Mover->height / 2.0f,
+        // From the capsule's centre: the player's object may stand at its feet, the capsule above.
+        auto hit = world->sphereCastDown(m_Mover->worldCenter(), m_Mover->radius, m_Mover->height / 2.0f,
                                          layers::kAll, &object());
         if (hit) desired = desired - hit->normal * glm::dot(desired, hit->normal);
     }
