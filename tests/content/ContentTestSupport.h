@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "content/ContentDiagnostics.h"
+#include "content/ContentScenes.h"
 #include "content/SceneBuilder.h"
+#include "front_end/GameTypes.h"
 #include "platform/EngineTypes.h"
 #include "platform/anim/AnimationTypes.h"
 #include "platform/core/Component.h"
@@ -57,7 +59,9 @@ struct Lever : Component {
 };
 
 inline void registerTestTypes() {
-    registerEngineTypes();
+    registerGameTypes();  // the game's templates name its components and clips
+    std::string soundError;
+    loadGameSounds(defaultContentDirectory(), soundError);
     Registry& r = Registry::global();
     // Safe twice, once the engine's list calls these too.
     registerPhysicsTypes(r);

@@ -1,0 +1,29 @@
+#include "front_end/GameTypes.h"
+
+#include "level_ui/LevelUiTypes.h"
+#include "platform/EngineTypes.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundRecipes.h"
+#include "platform/core/Reflection.h"
+#include "player/FirstPersonController.h"
+#include "world/WorldTypes.h"
+
+namespace hm {
+
+void registerGameTypes() {
+    registerEngineTypes();
+    Registry& r = Registry::global();
+    registerWorldTypes(r);
+    registerLevelUiTypes(r);
+    registerPlayerTypes(r);
+}
+
+bool loadGameSounds(const std::string& contentDir, std::string& error) {
+    if (soundLibrary().size() > 0) return true;
+    if (soundLibrary().loadFile(contentDir + "/sounds.toml")) return true;
+    error = "the sound recipes could not be read";
+    for (auto& e : soundLibrary().errors()) error += "\n" + e;
+    return false;
+}
+
+}  // namespace hm

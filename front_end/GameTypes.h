@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace hm {
+
+// Registers every component type a scene of the game may hold: the engine's and the game's own.
+// Safe to call again.
+void registerGameTypes();
+
+// Renders the game's sound clips from contentDir/sounds.toml once per process (scene data names
+// them). False with the problems in error when the recipes cannot be read.
+bool loadGameSounds(const std::string& contentDir, std::string& error);
+
+}  // namespace hm
