@@ -35,7 +35,9 @@ std::string buildDir() {
 
 // A content folder with one small scene, so the program's own behaviour is what is tested.
 struct TinyContent {
-    fs::path root = fs::path(::testing::TempDir()) / "hm-sim-program";
+    // Each test its own folder: ctest runs them side by side.
+    fs::path root = fs::path(::testing::TempDir()) /
+                    ("hm-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     TinyContent() {
         fs::remove_all(root);
         fs::create_directories(root / "scenes");
