@@ -36,7 +36,8 @@ struct RaycastHit {
 //
 // Each fixed physics step: poses moved by game code are copied in, the world steps, free bodies
 // write their poses back, then trigger enter and leave events go out. A collider that is hidden
-// or removed while inside a trigger gets its leave event at the next step.
+// or removed while inside a trigger gets its leave event at the next step. Triggers and
+// colliders on the same object, or on its parents or children, never report each other.
 //
 // Queries see poses as of the last physics step, or as of the first query in a frame if game
 // code moved things since; syncTransforms() brings them up to date at once.
@@ -61,7 +62,8 @@ class PhysicsWorld : public Subsystem {
     uint32_t collisionMask(int layer) const;
 
     // The first solid collider along a ray (triggers are ignored) within maxDistance, on the
-    // layers in layerMask. Colliders of `ignore` and its children are skipped.
+    // layers in layerMask. Colliders of `ignore` and its children are skipped, and so is any
+    // collider the query starts inside.
     std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                                       uint32_t layerMask = layers::kAll, const Object* ignore = nullptr);
     // A sphere swept from origin along direction; distance is how far the centre travelled.
