@@ -124,6 +124,7 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
         carried.push_back(k.get());
         Object* raw = k.get();
         raw->parent_ = nullptr;
+        raw->refreshHierarchyActive();
         raw->setSceneRecursive(scene_.get());
         scene_->roots_.push_back(std::move(k));
     }
@@ -206,6 +207,7 @@ std::unique_ptr<Object> Engine::cloneTree(const Object& source) {
         return o;
     };
     auto root = copy(source);
+    root->refreshHierarchyActive();
     auto remap = [&](Object* o) -> Object* {
         auto it = map.find(o);
         return it == map.end() ? o : it->second;

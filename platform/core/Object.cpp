@@ -51,16 +51,16 @@ Object::~Object() {
     children_.clear();
 }
 
-bool Object::activeInHierarchy() const {
-    if (removed_) return false;
-    for (const Object* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void Object::refreshHierarchyActive() {
+    bool now = active_ && (!parent_ || parent_->hierarchyActive_);
+    hierarchyActive_ = now;
+    for (auto& c : children_) c->refreshHierarchyActive();
 }
 
 void Object::setActive(bool on) {
     if (active_ == on) return;
     active_ = on;
+    refreshHierarchyActive();
     if (scene_ && scene_->live_) updateActivation();
 }
 
@@ -121,6 +121,7 @@ Object* Object::addChild(std::unique_ptr<Object> child) {
     raw->parent_ = this;
     raw->setSceneRecursive(scene_);
     children_.push_back(std::move(child));
+    raw->refreshHierarchyActive();
     raw->touch();
     if (scene_ && scene_->live_) Engine::current().activateTree(*raw);
     return raw;
@@ -159,6 +160,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
         localScale_ = worldScale / ps;
     }
     touch();
+    refreshHierarchyActive();
     if (scene_ && scene_->live_ && wasActive != activeInHierarchy()) updateActivation();
 }
 
@@ -196,11 +198,16 @@ void Object::setRotation(const Quat& world) {
     touch();
 }
 
-void Object::touch() { ++ownPoseVersion_; }
+namespace {
+uint64_t g_poseStamp = 0;
+}
+
+// Stamps are unique and only grow, so the newest along the chain never repeats an older reading.
+void Object::touch() { ownPoseVersion_ = ++g_poseStamp; }
 
 uint64_t Object::poseVersion() const {
     uint64_t v = 0;
-    for (const Object* o = this; o; o = o->parent_) v += o->ownPoseVersion_;
+    for (const Object* o = this; o; o = o->parent_) v = std::max(v, o->ownPoseVersion_);
     return v;
 }
 

@@ -39,7 +39,7 @@ public:
 
     // Showing and hiding: an object is active in the hierarchy when it and all its parents are active.
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return hierarchyActive_ && !removed_; }
     void setActive(bool on);
     bool removed() const { return removed_; }
 
@@ -138,11 +138,13 @@ private:
     void touch();
     void setSceneRecursive(Scene* s);
     void updateActivation();  // tell components when active-in-hierarchy changed
+    void refreshHierarchyActive();
 
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool active_ = true;
+    bool hierarchyActive_ = true;  // this and every parent active; kept up to date on every change
     bool removed_ = false;
     Object* parent_ = nullptr;
     Scene* scene_ = nullptr;

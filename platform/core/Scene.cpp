@@ -22,6 +22,7 @@ Object* Scene::addRoot(std::unique_ptr<Object> o) {
     raw->parent_ = nullptr;
     raw->setSceneRecursive(this);
     roots_.push_back(std::move(o));
+    raw->refreshHierarchyActive();
     raw->touch();
     if (live_) Engine::current().activateTree(*raw);
     return raw;
@@ -35,6 +36,7 @@ std::unique_ptr<Object> Scene::detach(Object& o) {
         auto self = std::move(*it);
         sib.erase(it);
         o.parent_ = nullptr;
+        o.refreshHierarchyActive();
         return self;
     }
     auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == &o; });
