@@ -21,8 +21,11 @@ class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogToStderr(false);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display to open a window on: " << SDL_GetError();
-        videoStarted_ = true;
+        // Video starts once for the whole run and stays up: starting and stopping it per test would
+        // load and unload the GL driver each time, and what the driver keeps would show as leaks of
+        // unknown code instead of the driver's.
+        static const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!video) GTEST_SKIP() << "no display to open a window on: " << SDL_GetError();
         WindowOptions options;
         options.width = 640;
         options.height = 360;
@@ -37,7 +40,6 @@ protected:
     void TearDown() override {
         renderer.reset();
         window.close();
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // Loads a scene built by the given function.
@@ -75,9 +77,6 @@ protected:
     Engine engine;
     Window window;
     std::unique_ptr<GlRenderer> renderer;
-
-private:
-    bool videoStarted_ = false;
 };
 
 }  // namespace hm::testing_desktop
