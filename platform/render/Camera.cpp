@@ -7,6 +7,13 @@
 
 namespace hm {
 
+namespace {
+// Counts cameras being shown; only the order matters, so one count serves every scene.
+uint64_t g_shownCount = 0;
+}  // namespace
+
+void Camera::onEnabled() { shownAt_ = ++g_shownCount; }
+
 int Camera::screenCullingMask() {
     int minimap = layers::index("Minimap");
     return minimap < 0 ? -1 : int(~(1u << minimap));
@@ -36,6 +43,7 @@ void Camera::MakeCurrent() {
             if (c != this && !c->renderToTexture) c->isCurrent = false;
     }
     isCurrent = true;
+    shownAt_ = ++g_shownCount;
 }
 
 Camera* Camera::findCurrent(const Scene& scene) {
@@ -48,7 +56,7 @@ Camera* Camera::findCurrent(const Scene& scene) {
                 auto* cam = dynamic_cast<Camera*>(c.get());
                 if (!cam || cam->renderToTexture || !cam->isActiveAndEnabled()) continue;
                 if (!first) first = cam;
-                if (cam->isCurrent) marked = cam;
+                if (cam->isCurrent && (!marked || cam->shownAt_ > marked->shownAt_)) marked = cam;
             }
         },
         false);

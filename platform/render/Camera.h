@@ -37,12 +37,18 @@ public:
     // Operation: makes this the screen's camera; every other screen camera of the scene stops being current.
     void MakeCurrent();
 
-    // The camera the screen shows: the active one marked current (the last in scene order when
-    // several are; MakeCurrent keeps it to one), else the first active screen camera; null when
-    // there is none.
+    // The camera the screen shows: of the active cameras marked current, the one shown or made
+    // current last (a hiding place's camera, shown while the player hides, takes the screen and
+    // gives it back when hidden again); with none marked, the first active screen camera; null
+    // when there is no active screen camera.
     static Camera* findCurrent(const Scene& scene);
     // Every layer but "Minimap".
     static int screenCullingMask();
+
+    void onEnabled() override;
+
+private:
+    uint64_t shownAt_ = 0;  // order in which cameras were last shown or made current
 };
 
 }  // namespace hm

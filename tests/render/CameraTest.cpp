@@ -48,6 +48,24 @@ TEST_F(CameraScene, MakeCurrentSwitchesTheScreenCameraAndLeavesTheMinimapAlone) 
     EXPECT_FALSE(wardrobe->isCurrent);
 }
 
+TEST_F(CameraScene, AHidingPlaceCameraShownLaterTakesTheScreenAndGivesItBack) {
+    // Hiding places carry their own camera, marked current and hidden until the player hides.
+    wardrobe->isCurrent = true;
+    bed->isCurrent = true;
+    wardrobe->object().setActive(false);
+    bed->object().setActive(false);
+    EXPECT_EQ(Camera::findCurrent(*engine.scene()), player);
+    bed->object().setActive(true);
+    EXPECT_EQ(Camera::findCurrent(*engine.scene()), bed);
+    // Shown after the bed's, although earlier in the scene: the wardrobe's camera wins.
+    wardrobe->object().setActive(true);
+    EXPECT_EQ(Camera::findCurrent(*engine.scene()), wardrobe);
+    wardrobe->object().setActive(false);
+    EXPECT_EQ(Camera::findCurrent(*engine.scene()), bed);
+    bed->object().setActive(false);
+    EXPECT_EQ(Camera::findCurrent(*engine.scene()), player);
+}
+
 TEST_F(CameraScene, HiddenOrDisabledCamerasAreNotShown) {
     wardrobe->MakeCurrent();
     wardrobe->object().setActive(false);
