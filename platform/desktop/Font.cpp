@@ -98,6 +98,8 @@ const Glyph* Font::glyph(char32_t codePoint, int pixelSize) {
                         bitmap.buffer + ptrdiff_t(row) * bitmap.pitch, size_t(g.width));
         g.uvMin = Vec2(float(shelfX_), float(shelfY_)) / float(kAtlasSize);
         g.uvMax = Vec2(float(shelfX_ + g.width), float(shelfY_ + g.height)) / float(kAtlasSize);
+        changedFirst_ = std::min(changedFirst_, shelfY_);
+        changedEnd_ = std::max(changedEnd_, shelfY_ + g.height);
         shelfX_ += g.width + 1;
         shelfHeight_ = std::max(shelfHeight_, g.height);
         ++version_;
@@ -126,7 +128,16 @@ void Font::reset() {
     shelfX_ = shelfY_ = 1;
     shelfHeight_ = 0;
     full_ = false;
+    changedFirst_ = 0;
+    changedEnd_ = kAtlasSize;
     ++version_;
+}
+
+void Font::takeChangedRows(int& first, int& end) {
+    first = changedFirst_;
+    end = changedEnd_;
+    changedFirst_ = kAtlasSize;
+    changedEnd_ = 0;
 }
 
 char32_t Font::decodeUtf8(std::string_view text, size_t& index) {

@@ -51,6 +51,8 @@ public:
     const std::vector<uint8_t>& atlasPixels() const { return atlas_; }
     // Counts changes of the atlas, so the renderer knows when to upload it again.
     uint64_t atlasVersion() const { return version_; }
+    // The rows of the atlas written since the last call, [first, end); empty when none were.
+    void takeChangedRows(int& first, int& end);
 
     // The next code point of UTF-8 text at index (which moves past it); malformed bytes give U+FFFD.
     static char32_t decodeUtf8(std::string_view text, size_t& index);
@@ -67,6 +69,7 @@ private:
     int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
     bool full_ = false;
     uint64_t version_ = 0;
+    int changedFirst_ = 0, changedEnd_ = kAtlasSize;  // all of it to begin with
 };
 
 }  // namespace hm

@@ -147,9 +147,9 @@ bool GlRenderer::initialize(std::string& error, const std::string& fontPath) {
     // Latin, Greek and Cyrillic at the sizes the interface uses most, so menus open without hitches.
     for (int size : {18, 28}) {
         font_.prebake(0x20, 0x7E, size);
-        font_.prebake(0xA0, 0x17F, size);
-        font_.prebake(0x370, 0x3FF, size);
-        font_.prebake(0x400, 0x4FF, size);
+        font_.prebake(0xA0, 0xFF, size);
+        font_.prebake(0x384, 0x3CE, size);
+        font_.prebake(0x400, 0x45F, size);
     }
     ready_ = true;
     return true;
@@ -327,8 +327,7 @@ void GlRenderer::buildBatches(const Scene& scene) {
 
 void GlRenderer::rebuildBatch(Batch& batch) {
     Mesh merged;
-    batch.meshes.assign(batch.views.size(), nullptr);
-    batch.wasDrawn.assign(batch.views.size(), 0);
+    batch.merged.assign(batch.views.size(), Batch::Merged{});
     bool any = false;
     for (size_t i = 0; i < batch.views.size(); ++i) {
         MeshView* view = batch.views[i];
@@ -337,8 +336,7 @@ void GlRenderer::rebuildBatch(Batch& batch) {
         if (!mesh) continue;
         merged.appendResolved(*mesh, view->object().localToWorld(), Vec4(view->color, 1), view->surface(),
                               view->emissive);
-        batch.meshes[i] = mesh;
-        batch.wasDrawn[i] = 1;
+        batch.merged[i] = {mesh, view->color, view->emissive, view->surface(), true};
         any = true;
     }
     release(batch.gpu);
@@ -351,12 +349,17 @@ void GlRenderer::rebuildBatch(Batch& batch) {
 }
 
 void GlRenderer::refreshBatches() {
-    // A merged view that was hidden, shown, removed, re-meshed or made movable rebuilds its batch.
+    // A merged view that was hidden, shown, removed, re-meshed, recoloured (a lamp switched off)
+    // or made movable rebuilds its batch.
     for (auto& batch : batches_) {
         for (size_t i = 0; i < batch->views.size() && !batch->dirty; ++i) {
             MeshView* view = batch->views[i];
+            const Batch::Merged& was = batch->merged[i];
             bool drawn = view->isStatic && view->isActiveAndEnabled() && view->mesh();
-            if (drawn != bool(batch->wasDrawn[i]) || (drawn && view->mesh() != batch->meshes[i])) batch->dirty = true;
+            if (drawn != was.drawn) batch->dirty = true;
+            else if (drawn && (view->mesh() != was.mesh || view->color != was.color || view->emissive != was.emissive ||
+                               view->surface() != was.surface))
+                batch->dirty = true;
         }
         if (batch->dirty) rebuildBatch(*batch);
     }

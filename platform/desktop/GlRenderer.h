@@ -103,8 +103,15 @@ private:
         int cellX = 0, cellZ = 0;
         Vec3 boundsMin{0}, boundsMax{0};
         std::vector<MeshView*> views;
-        std::vector<std::shared_ptr<const Mesh>> meshes;  // each view's mesh when merged
-        std::vector<uint8_t> wasDrawn;                     // each view was merged in
+        // Each view as it was merged: its mesh, and the look baked into the vertices.
+        struct Merged {
+            std::shared_ptr<const Mesh> mesh;
+            Vec3 color{1};
+            float emissive = 0;
+            int surface = 0;
+            bool drawn = false;
+        };
+        std::vector<Merged> merged;
         bool dirty = false;
     };
     struct RenderTarget {

@@ -83,14 +83,18 @@ void UiPainter::end() { flush(); }
 
 void UiPainter::uploadFontAtlas(Font& font) {
     if (uploadedFont_ == &font && fontVersion_ == font.atlasVersion()) return;
+    int first = 0, end = 0;
+    font.takeChangedRows(first, end);
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (uploadedFont_ != &font)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasSize(), font.atlasSize(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     font.atlasPixels().data());
-    else
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, font.atlasSize(), font.atlasSize(), GL_RED, GL_UNSIGNED_BYTE,
-                        font.atlasPixels().data());
+    const int size = font.atlasSize();
+    if (uploadedFont_ != &font) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, font.atlasPixels().data());
+    } else if (end > first) {
+        // Only the shelves that took new glyphs.
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, size, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                        font.atlasPixels().data() + size_t(first) * size_t(size));
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     uploadedFont_ = &font;
     fontVersion_ = font.atlasVersion();

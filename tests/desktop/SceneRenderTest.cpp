@@ -188,5 +188,47 @@ TEST_F(SceneRender, HidingAStaticPieceRebuildsItsBatch) {
     EXPECT_LT(differingShare(shown, again, 40), 0.02);
 }
 
+TEST_F(SceneRender, MovingMeshesOutsideTheViewAreCulled) {
+    load([](Scene& s) {
+        // Ten crates ahead of the camera, ten behind it, one far beyond its far plane.
+        for (int i = 0; i < 21; ++i) {
+            Object* o = s.createObject("Crate");
+            float z = i < 10 ? 4.0f : i < 20 ? -4.0f : 200.0f;
+            o->setLocalPosition({float(i % 10) - 4.5f, 0, z});
+            auto* v = o->addComponent<MeshView>();
+            v->meshName = "box";
+            v->size = Vec3(0.5f);
+        }
+        Object* eye = s.createObject("Eye");
+        eye->addComponent<Camera>()->isCurrent = true;
+    });
+    frame();
+    EXPECT_EQ(renderer->stats().dynamicDrawn, 10);
+    EXPECT_EQ(renderer->stats().culled, 11);
+    EXPECT_EQ(renderer->stats().sceneDrawCalls, 10);
+}
+
+TEST_F(SceneRender, SwitchingOffAStaticLampShadeRebuildsItsGlow) {
+    MeshView* lamp = nullptr;
+    load([&](Scene& s) {
+        Object* o = s.createObject("Lamp");
+        o->setLocalPosition({0, -0.3f, 1.2f});
+        lamp = o->addComponent<MeshView>();
+        lamp->meshName = "lamp";
+        lamp->size = {0.35f, 0.6f, 0.35f};
+        lamp->material = "brass";
+        lamp->emissive = 1;
+        lamp->isStatic = true;
+        s.createObject("Eye")->addComponent<Camera>()->isCurrent = true;
+    });
+    Picture on = frame();
+    lamp->emissive = 0;
+    Picture off = frame();
+    lamp->object().setActive(false);
+    const double background = measurePicture(frame()).meanLuma;
+    // Unlit, the lamp is only a dark shape in the dark room.
+    EXPECT_GT(measurePicture(on).meanLuma - background, 4 * (measurePicture(off).meanLuma - background));
+}
+
 }  // namespace
 }  // namespace hm
