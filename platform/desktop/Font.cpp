@@ -9,8 +9,12 @@
 namespace hm {
 
 namespace {
-FT_Face asFace(void* f) { return static_cast<FT_Face>(f); }
-uint64_t keyOf(char32_t codePoint, int pixelSize) { return (uint64_t(pixelSize) << 32) | uint64_t(codePoint); }
+FT_Face asFace(void* f) {
+    return static_cast<FT_Face>(f);
+}
+uint64_t keyOf(char32_t codePoint, int pixelSize) {
+    return (uint64_t(pixelSize) << 32) | uint64_t(codePoint);
+}
 }  // namespace
 
 Font::Font() : atlas_(size_t(kAtlasSize) * kAtlasSize, 0) {}
@@ -73,7 +77,8 @@ const Glyph* Font::glyph(char32_t codePoint, int pixelSize) {
     FT_Face face = asFace(face_);
     FT_UInt index = FT_Get_Char_Index(face, FT_ULong(codePoint));
     if (index == 0) index = FT_Get_Char_Index(face, 0xFFFD);
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return nullptr;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     Glyph g;
@@ -143,7 +148,11 @@ void Font::takeChangedRows(int& first, int& end) {
 char32_t Font::decodeUtf8(std::string_view text, size_t& index) {
     auto byte = [&](size_t at) { return at < text.size() ? uint8_t(text[at]) : uint8_t(0); };
     uint8_t lead = byte(index);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
     if (length == 0) {
         ++index;
         return 0xFFFD;

@@ -11,17 +11,17 @@ namespace hm {
 
 // One rasterised glyph at one pixel size, placed in the font's atlas.
 struct Glyph {
-    int width = 0, height = 0;      // bitmap size, px
+    int width = 0, height = 0;       // bitmap size, px
     int bearingX = 0, bearingY = 0;  // from the pen position to the bitmap's left and top edges, px (y up)
-    float advance = 0;              // px to the next pen position
-    Vec2 uvMin{0}, uvMax{0};        // in the atlas, 0..1
+    float advance = 0;               // px to the next pen position
+    Vec2 uvMin{0}, uvMax{0};         // in the atlas, 0..1
 };
 
 // Text from a TrueType face through FreeType. Glyphs are rasterised on demand at the sizes asked
 // for and packed into one 8-bit coverage atlas that the renderer uploads when it changed.
 // Any script the face covers works (DejaVu Sans: Latin, Greek, Cyrillic and more).
 class Font {
-public:
+  public:
     static constexpr const char* kDefaultPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
     Font();
@@ -57,7 +57,7 @@ public:
     // The next code point of UTF-8 text at index (which moves past it); malformed bytes give U+FFFD.
     static char32_t decodeUtf8(std::string_view text, size_t& index);
 
-private:
+  private:
     static constexpr int kAtlasSize = 1024;
     bool setSize(int pixelSize) const;
 

@@ -1,13 +1,13 @@
 #pragma once
-#include <string>
-
 #include <GLES3/gl3.h>
+
+#include <string>
 
 namespace hm {
 
 // One linked shader program. Uniform locations are looked up once by the renderer.
 class GlProgram {
-public:
+  public:
     GlProgram() = default;
     ~GlProgram();
     GlProgram(const GlProgram&) = delete;
@@ -19,7 +19,7 @@ public:
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
     GLuint id() const { return id_; }
 
-private:
+  private:
     GLuint id_ = 0;
 };
 

@@ -31,8 +31,7 @@ void transformBounds(const Mat4& m, const Vec3& lo, const Vec3& hi, Vec3& outLo,
     Vec3 centre = Vec3(m * Vec4((lo + hi) * 0.5f, 1));
     Vec3 half = (hi - lo) * 0.5f;
     Vec3 extent(0);
-    for (int axis = 0; axis < 3; ++axis)
-        extent += glm::abs(Vec3(m[axis])) * half[axis];
+    for (int axis = 0; axis < 3; ++axis) extent += glm::abs(Vec3(m[axis])) * half[axis];
     outLo = centre - extent;
     outHi = centre + extent;
 }
@@ -119,11 +118,12 @@ bool GlRenderer::buildProgram(GlProgram& program, Slots& slots, const char* frag
     if (!program.build(shaders::kSceneVertex, fragment, error)) return false;
     const GLuint p = program.id();
     auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
-    slots = {u("uViewProjection"), u("uModel"),         u("uNormalMatrix"), u("uTint"),          u("uEmissive"),
-             u("uSurface"),        u("uCameraPosition"), u("uAmbient"),     u("uFogColor"),      u("uFogDensity"),
-             u("uLightCount"),     u("uLightPosition"), u("uLightColor"),   u("uLightDirection"), u("uSurfaceColor"),
-             u("uSurfaceLook"),    u("uExposure"),      u("uVignette"),     u("uGrain"),         u("uTime"),
-             u("uViewport"),       u("uPass"),          u("uNoise")};
+    slots = {u("uViewProjection"), u("uModel"),          u("uNormalMatrix"),   u("uTint"),
+             u("uEmissive"),       u("uSurface"),        u("uCameraPosition"), u("uAmbient"),
+             u("uFogColor"),       u("uFogDensity"),     u("uLightCount"),     u("uLightPosition"),
+             u("uLightColor"),     u("uLightDirection"), u("uSurfaceColor"),   u("uSurfaceLook"),
+             u("uExposure"),       u("uVignette"),       u("uGrain"),          u("uTime"),
+             u("uViewport"),       u("uPass"),           u("uNoise")};
     // The surface table never changes: upload it once.
     std::vector<Vec4> colors, looks;
     for (int i = 0; i < surfaceCount(); ++i) {
@@ -185,7 +185,9 @@ void GlRenderer::sceneLoaded(Scene& scene) {
     if (ready_) buildBatches(scene);
 }
 
-void GlRenderer::sceneUnloading(Scene&) { releaseBatches(); }
+void GlRenderer::sceneUnloading(Scene&) {
+    releaseBatches();
+}
 
 void GlRenderer::render() {
     auto renderStart = std::chrono::steady_clock::now();
@@ -269,7 +271,8 @@ void GlRenderer::drawScene(const Scene* scene) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     painter_.begin(width_, height_);
     if (scene && drawInterface_)
-        interface_.draw(*scene, painter_, font_, width_, height_, [this](const std::string& name) { return texture(name); });
+        interface_.draw(*scene, painter_, font_, width_, height_,
+                        [this](const std::string& name) { return texture(name); });
     if (debugOverlay_) drawOverlay();
     painter_.end();
     glDisable(GL_BLEND);
@@ -356,9 +359,10 @@ void GlRenderer::refreshBatches() {
             MeshView* view = batch->views[i];
             const Batch::Merged& was = batch->merged[i];
             bool drawn = view->isStatic && view->isActiveAndEnabled() && view->mesh();
-            if (drawn != was.drawn) batch->dirty = true;
-            else if (drawn && (view->mesh() != was.mesh || view->color != was.color || view->emissive != was.emissive ||
-                               view->surface() != was.surface))
+            if (drawn != was.drawn)
+                batch->dirty = true;
+            else if (drawn && (view->mesh() != was.mesh || view->color != was.color ||
+                               view->emissive != was.emissive || view->surface() != was.surface))
                 batch->dirty = true;
         }
         if (batch->dirty) rebuildBatch(*batch);
@@ -398,8 +402,8 @@ void GlRenderer::upload(GpuMesh& gpu, const Mesh& mesh) {
     glEnableVertexAttribArray(5);
     glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, glow)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     gpu.indexCount = GLsizei(mesh.indices.size());
     gpu.hasOpaque = gpu.hasTransparent = gpu.hasInherited = false;
@@ -487,7 +491,8 @@ void GlRenderer::chooseLights(const Camera& camera, const Frustum& frustum) {
         if (light->isSpot() && (&o == &eye || o.isDescendantOf(&eye))) score = -1e9f;
         float intensity = light->intensityAt(time_, seed);
         float cosine = std::cos(glm::radians(std::clamp(light->spotAngle, 1.0f, 179.0f) * 0.5f));
-        lightSlots_.push_back({Vec4(position, range), Vec4(light->color * intensity, light->isSpot() ? 1.0f : 0.0f),
+        lightSlots_.push_back({Vec4(position, range),
+                               Vec4(light->color * intensity, light->isSpot() ? 1.0f : 0.0f),
                                Vec4(glm::normalize(o.forward()), cosine), score});
     }
     size_t count = std::min<size_t>(lightSlots_.size(), kMaxLights);
@@ -508,7 +513,8 @@ void GlRenderer::drawGpu(const GpuMesh& gpu) {
     building_.triangles += gpu.indexCount / 3;
 }
 
-void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height, bool mapMode) {
+void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height,
+                          bool mapMode) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(x, y, width, height);
     // A screen camera without a background of its own shows the fog, tone mapped as the shader
@@ -576,7 +582,8 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
         float distance = glm::distance(eye, (lo + hi) * 0.5f);
         // Parts with their own surface decide for themselves; the rest follow the view's material.
         bool viewTransparent = surfaceIsTransparent(view->surface());
-        if (gpu->hasOpaque || (gpu->hasInherited && !viewTransparent)) opaque_.push_back({view, gpu, model, distance});
+        if (gpu->hasOpaque || (gpu->hasInherited && !viewTransparent))
+            opaque_.push_back({view, gpu, model, distance});
         if (gpu->hasTransparent || (gpu->hasInherited && viewTransparent))
             transparent_.push_back({view, gpu, model, distance});
         ++building_.dynamicDrawn;
@@ -625,7 +632,8 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
         glUniform1i(at_->surface, batch->surface);
         drawGpu(batch->gpu);
     }
-    std::sort(opaque_.begin(), opaque_.end(), [](const DynamicDraw& a, const DynamicDraw& b) { return a.distance < b.distance; });
+    std::sort(opaque_.begin(), opaque_.end(),
+              [](const DynamicDraw& a, const DynamicDraw& b) { return a.distance < b.distance; });
     for (const DynamicDraw& d : opaque_) drawDynamic(d);
 
     // Transparent: blended over the opaque picture, far to near, without writing depth.
@@ -653,11 +661,12 @@ void GlRenderer::drawOverlay() {
     char lines[4][96];
     std::snprintf(lines[0], sizeof lines[0], "frame %.2f ms (%.0f fps)", stats_.frameMs,
                   stats_.frameMs > 0 ? 1000.0 / stats_.frameMs : 0.0);
-    std::snprintf(lines[1], sizeof lines[1], "physics %.2f ms  logic %.2f ms  render %.2f ms", stats_.physicsMs,
-                  stats_.logicMs, stats_.renderMs);
-    std::snprintf(lines[2], sizeof lines[2], "draw calls %d  triangles %d", stats_.drawCalls, stats_.triangles);
-    std::snprintf(lines[3], sizeof lines[3], "static batches %d  moving %d  culled %d  lights %d", stats_.staticBatches,
-                  stats_.dynamicDrawn, stats_.culled, stats_.lights);
+    std::snprintf(lines[1], sizeof lines[1], "physics %.2f ms  logic %.2f ms  render %.2f ms",
+                  stats_.physicsMs, stats_.logicMs, stats_.renderMs);
+    std::snprintf(lines[2], sizeof lines[2], "draw calls %d  triangles %d", stats_.drawCalls,
+                  stats_.triangles);
+    std::snprintf(lines[3], sizeof lines[3], "static batches %d  moving %d  culled %d  lights %d",
+                  stats_.staticBatches, stats_.dynamicDrawn, stats_.culled, stats_.lights);
     const int size = std::max(14, height_ / 48);
     const float lineHeight = font_.lineHeight(size);
     painter_.panel({8, 8, float(size) * 26, lineHeight * 4 + 12}, Vec4(0, 0, 0, 0.6f), 6);

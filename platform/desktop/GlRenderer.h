@@ -1,4 +1,6 @@
 #pragma once
+#include <GLES3/gl3.h>
+
 #include <chrono>
 #include <map>
 #include <memory>
@@ -6,8 +8,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <GLES3/gl3.h>
 
 #include "platform/core/Engine.h"
 #include "platform/desktop/Font.h"
@@ -26,17 +26,17 @@ struct Mesh;
 
 // What the last frame cost, for the debug overlay and benchmarks.
 struct RenderStats {
-    int drawCalls = 0;        // scene and interface
-    int sceneDrawCalls = 0;   // every camera's scene draws
+    int drawCalls = 0;       // scene and interface
+    int sceneDrawCalls = 0;  // every camera's scene draws
     int triangles = 0;
-    int staticBatches = 0;    // merged buffers of the scene's static meshes
-    int dynamicDrawn = 0;     // moving meshes drawn, all cameras
-    int culled = 0;           // meshes and batches outside the view, all cameras
-    int lights = 0;           // lights used by the screen camera
-    double frameMs = 0;       // the whole frame, from beginFrame to the end of render
-    double physicsMs = 0;     // from the frame's start to the end of its last physics step
-    double logicMs = 0;       // from there to the start of rendering: updates, routines, after-updates
-    double renderMs = 0;      // drawing
+    int staticBatches = 0;  // merged buffers of the scene's static meshes
+    int dynamicDrawn = 0;   // moving meshes drawn, all cameras
+    int culled = 0;         // meshes and batches outside the view, all cameras
+    int lights = 0;         // lights used by the screen camera
+    double frameMs = 0;     // the whole frame, from beginFrame to the end of render
+    double physicsMs = 0;   // from the frame's start to the end of its last physics step
+    double logicMs = 0;     // from there to the start of rendering: updates, routines, after-updates
+    double renderMs = 0;    // drawing
 };
 
 // Draws the engine's current scene with OpenGL ES 3.0 as a Subsystem: the screen camera, every
@@ -50,7 +50,7 @@ struct RenderStats {
 // Add it to the engine after the physics subsystem: its physics-step hook then marks the end of
 // each physics step, which splits the frame's time into physics and logic.
 class GlRenderer : public Subsystem {
-public:
+  public:
     GlRenderer();
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
@@ -88,12 +88,12 @@ public:
     Font& font() { return font_; }
     UiPainter& painter() { return painter_; }
 
-private:
+  private:
     struct GpuMesh {
         GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
         GLsizei indexCount = 0;
         bool hasOpaque = false, hasTransparent = false;  // parts with a surface of their own
-        bool hasInherited = false;                      // parts taking the view's material
+        bool hasInherited = false;                       // parts taking the view's material
         std::weak_ptr<const Mesh> source;
     };
     struct Batch {
@@ -148,7 +148,8 @@ private:
     void upload(GpuMesh& gpu, const Mesh& mesh);
     void release(GpuMesh& gpu);
     RenderTarget& renderTarget(const std::string& name, int width, int height);
-    void drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height, bool mapMode);
+    void drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height,
+                  bool mapMode);
     void chooseLights(const Camera& camera, const Frustum& frustum);
     void drawGpu(const GpuMesh& gpu);
     void drawOverlay();
@@ -156,8 +157,8 @@ private:
     // Uniform locations of a scene program (-1 where a program has no such uniform).
     struct Slots {
         GLint viewProjection, model, normalMatrix, tint, emissive, surface, cameraPosition, ambient, fogColor,
-            fogDensity, lightCount, lightPosition, lightColor, lightDirection, surfaceColor, surfaceLook, exposure,
-            vignette, grain, time, viewport, pass, noise;
+            fogDensity, lightCount, lightPosition, lightColor, lightDirection, surfaceColor, surfaceLook,
+            exposure, vignette, grain, time, viewport, pass, noise;
     };
     bool buildProgram(GlProgram& program, Slots& slots, const char* fragment, std::string& error);
 

@@ -63,7 +63,8 @@ PictureStats measurePicture(const Picture& picture) {
         double luma = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
         sum += luma;
         sumSquares += luma * luma;
-        if (colors.size() < 4096) colors.insert(uint32_t(p[0] >> 3) << 10 | uint32_t(p[1] >> 3) << 5 | uint32_t(p[2] >> 3));
+        if (colors.size() < 4096)
+            colors.insert(uint32_t(p[0] >> 3) << 10 | uint32_t(p[1] >> 3) << 5 | uint32_t(p[2] >> 3));
     }
     stats.meanLuma = sum / double(count);
     stats.lumaVariance = sumSquares / double(count) - stats.meanLuma * stats.meanLuma;

@@ -34,7 +34,8 @@ bool UiPainter::initialize(std::string& error) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuads * 4 * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
     const auto stride = GLsizei(sizeof(Vertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
     glEnableVertexAttribArray(2);
@@ -47,10 +48,12 @@ bool UiPainter::initialize(std::string& error) {
     indices.reserve(kMaxQuads * 6);
     for (size_t q = 0; q < kMaxQuads && q * 4 + 3 <= 0xFFFF; ++q) {
         auto b = uint16_t(q * 4);
-        for (uint16_t i : {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)}) indices.push_back(i);
+        for (uint16_t i : {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)})
+            indices.push_back(i);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -79,7 +82,9 @@ void UiPainter::begin(int screenWidth, int screenHeight) {
     batchTexture_ = 0;
 }
 
-void UiPainter::end() { flush(); }
+void UiPainter::end() {
+    flush();
+}
 
 void UiPainter::uploadFontAtlas(Font& font) {
     if (uploadedFont_ == &font && fontVersion_ == font.atlasVersion()) return;
@@ -89,7 +94,8 @@ void UiPainter::uploadFontAtlas(Font& font) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const int size = font.atlasSize();
     if (uploadedFont_ != &font) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, font.atlasPixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     font.atlasPixels().data());
     } else if (end > first) {
         // Only the shelves that took new glyphs.
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, size, end - first, GL_RED, GL_UNSIGNED_BYTE,
@@ -120,7 +126,8 @@ void UiPainter::flush() {
     batchTexture_ = 0;
 }
 
-void UiPainter::quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const Vec4& shape) {
+void UiPainter::quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color,
+                     const Vec4& shape) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
     // Panels, discs and rings ignore the texture, so they join whatever batch is open; a textured
     // quad starts a new batch only when its texture differs.
@@ -130,7 +137,8 @@ void UiPainter::quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, con
         batchTexture_ = texture;
     }
     const Vec2 half(r.width * 0.5f, r.height * 0.5f);
-    const Vec2 corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    const Vec2 corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     const Vec2 uvs[4] = {uv0, {uv1.x, uv0.y}, uv1, {uv0.x, uv1.y}};
     const Vec2 centre(r.x + half.x, r.y + half.y);
     for (int i = 0; i < 4; ++i)
@@ -145,7 +153,9 @@ void UiPainter::radialPanel(const PixelRect& r, const Vec4& color, float fill, f
     quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kRadial, cornerRadius, 0, std::clamp(fill, 0.0f, 1.0f)));
 }
 
-void UiPainter::disc(const PixelRect& r, const Vec4& color) { quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kDisc, 0, 0, 1)); }
+void UiPainter::disc(const PixelRect& r, const Vec4& color) {
+    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kDisc, 0, 0, 1));
+}
 
 void UiPainter::ring(const PixelRect& r, const Vec4& color, float width) {
     quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kRing, 0, width, 1));
@@ -166,7 +176,8 @@ float UiPainter::text(Font& font, std::string_view utf8, Vec2 pen, int pixelSize
         const Glyph* g = font.glyph(c, pixelSize);
         if (!g) continue;
         if (g->width > 0) {
-            PixelRect r{x + float(g->bearingX), baseline - float(g->bearingY), float(g->width), float(g->height)};
+            PixelRect r{x + float(g->bearingX), baseline - float(g->bearingY), float(g->width),
+                        float(g->height)};
             quad(r, fontTexture_, g->uvMin, g->uvMax, color, Vec4(kGlyph, 0, 0, 1));
         }
         x += g->advance;
@@ -174,8 +185,8 @@ float UiPainter::text(Font& font, std::string_view utf8, Vec2 pen, int pixelSize
     return x;
 }
 
-void UiPainter::textBox(Font& font, std::string_view utf8, const PixelRect& r, int pixelSize, const Vec4& color,
-                        int horizontal, int vertical, bool wrap) {
+void UiPainter::textBox(Font& font, std::string_view utf8, const PixelRect& r, int pixelSize,
+                        const Vec4& color, int horizontal, int vertical, bool wrap) {
     if (utf8.empty() || pixelSize <= 0) return;
     lines_.clear();
     const float space = [&] {
@@ -220,7 +231,9 @@ void UiPainter::textBox(Font& font, std::string_view utf8, const PixelRect& r, i
     // Centre the ink of the line box: the ascender sits a little above the cap height.
     float baseline = top + ascender + (lineHeight - ascender) * 0.25f - (lineHeight - pixelSize) * 0.25f;
     for (const Line& line : lines_) {
-        float x = horizontal < 0 ? r.x : horizontal > 0 ? r.x + r.width - line.width : r.x + (r.width - line.width) * 0.5f;
+        float x = horizontal < 0   ? r.x
+                  : horizontal > 0 ? r.x + r.width - line.width
+                                   : r.x + (r.width - line.width) * 0.5f;
         text(font, utf8.substr(line.begin, line.end - line.begin), {x, baseline}, pixelSize, color);
         baseline += lineHeight;
     }

@@ -1,8 +1,8 @@
 #pragma once
+#include <GLES3/gl3.h>
+
 #include <string_view>
 #include <vector>
-
-#include <GLES3/gl3.h>
 
 #include "platform/core/Math.h"
 #include "platform/desktop/GlProgram.h"
@@ -20,7 +20,7 @@ struct PixelRect {
 // text from the font atlas. Everything between begin() and end() goes out in as few draw calls
 // as the textures allow. Colours are display values (already sRGB), alpha-blended.
 class UiPainter {
-public:
+  public:
     UiPainter() = default;
     ~UiPainter();
     UiPainter(const UiPainter&) = delete;
@@ -49,7 +49,7 @@ public:
 
     int drawCalls() const { return drawCalls_; }  // since begin()
 
-private:
+  private:
     struct Vertex {
         Vec2 position;
         Vec2 uv;

@@ -19,7 +19,9 @@ namespace hm {
 
 namespace {
 
-PixelRect toPixels(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+PixelRect toPixels(const Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
 
 // How a control's state changes its face: a multiplier of colour and of alpha.
 struct StateLook {
@@ -28,10 +30,14 @@ struct StateLook {
 };
 StateLook lookOf(VisualState s) {
     switch (s) {
-        case VisualState::Highlighted: return {1.25f, 1.0f, 2.0f};
-        case VisualState::Pressed: return {0.6f, 1.0f, 0.0f};
-        case VisualState::Disabled: return {0.55f, 0.45f, 0.0f};
-        case VisualState::Normal: break;
+        case VisualState::Highlighted:
+            return {1.25f, 1.0f, 2.0f};
+        case VisualState::Pressed:
+            return {0.6f, 1.0f, 0.0f};
+        case VisualState::Disabled:
+            return {0.55f, 0.45f, 0.0f};
+        case VisualState::Normal:
+            break;
     }
     return {1.0f, 1.0f, 0.0f};
 }
@@ -101,7 +107,9 @@ void UiRenderer::drawWidget(Widget& w) {
         }
         const std::string& sprite = image->sprite;
         const bool round = sprite == "circle" || sprite == "disc" || sprite == "dot";
-        const float corner = sprite.empty() ? 0 : sprite == "rounded" || sprite == "panel" ? 12 * scale : 4 * scale;
+        const float corner = sprite.empty()                             ? 0
+                             : sprite == "rounded" || sprite == "panel" ? 12 * scale
+                                                                        : 4 * scale;
         if (sprite == "ring") {
             p.ring(r, color, std::max(2.0f, std::min(r.width, r.height) * 0.08f));
         } else if (image->fillMethod == FillMethod::Radial && fill < 1) {
@@ -137,7 +145,8 @@ void UiRenderer::drawWidget(Widget& w) {
         if (button->visualState() == VisualState::Pressed) {
             face.y += 2 * scale;
         }
-        p.panel(face, shaded(Vec4(0.16f, 0.13f, 0.12f, 0.92f), look), corner, std::max(1.0f, (1 + look.border) * scale));
+        p.panel(face, shaded(Vec4(0.16f, 0.13f, 0.12f, 0.92f), look), corner,
+                std::max(1.0f, (1 + look.border) * scale));
         return;
     }
 
@@ -146,7 +155,9 @@ void UiRenderer::drawWidget(Widget& w) {
         // A box at the left end of the rectangle; a lit square inside when on.
         float side = std::min(r.height, r.width);
         PixelRect box{r.x, r.y + (r.height - side) * 0.5f, side, side};
-        if (!hasFace) p.panel(box, shaded(Vec4(0.16f, 0.13f, 0.12f, 0.92f), look), side * 0.18f, std::max(1.0f, (1 + look.border) * scale));
+        if (!hasFace)
+            p.panel(box, shaded(Vec4(0.16f, 0.13f, 0.12f, 0.92f), look), side * 0.18f,
+                    std::max(1.0f, (1 + look.border) * scale));
         if (toggle->isOn()) {
             float inset = side * 0.24f;
             p.panel({box.x + inset, box.y + inset, side - 2 * inset, side - 2 * inset},
@@ -174,7 +185,8 @@ void UiRenderer::drawWidget(Widget& w) {
         if (!stick->knob) {
             Vec2 offset = stick->knobOffset() * scale;
             float knob = std::min(r.width, r.height) * 0.42f;
-            PixelRect k{r.x + (r.width - knob) * 0.5f + offset.x, r.y + (r.height - knob) * 0.5f - offset.y, knob, knob};
+            PixelRect k{r.x + (r.width - knob) * 0.5f + offset.x, r.y + (r.height - knob) * 0.5f - offset.y,
+                        knob, knob};
             p.disc(k, Vec4(1, 1, 1, stick->held() ? 0.55f : 0.35f));
         }
         return;

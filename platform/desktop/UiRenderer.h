@@ -1,9 +1,9 @@
 #pragma once
+#include <GLES3/gl3.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <GLES3/gl3.h>
 
 namespace hm {
 
@@ -20,13 +20,13 @@ class Widget;
 // interactable. An image on the same object as a control is that control's face and takes its
 // state's tint; a control without one gets a drawn face.
 class UiRenderer {
-public:
+  public:
     using TextureLookup = std::function<GLuint(const std::string& name)>;
 
     void draw(const Scene& scene, UiPainter& painter, Font& font, int screenWidth, int screenHeight,
               const TextureLookup& textures);
 
-private:
+  private:
     void drawObject(Object& o, bool isCanvasRoot);
     void drawWidget(Widget& w);
 

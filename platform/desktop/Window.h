@@ -1,8 +1,8 @@
 #pragma once
+#include <SDL2/SDL.h>
+
 #include <functional>
 #include <string>
-
-#include <SDL2/SDL.h>
 
 namespace hm {
 
@@ -20,7 +20,7 @@ struct WindowOptions {
 // minimised (so the game can pause), and the close request. Keys are the app's: it binds F11 to
 // toggleFullscreen().
 class Window {
-public:
+  public:
     Window() = default;
     ~Window();
     Window(const Window&) = delete;
@@ -64,7 +64,7 @@ public:
 
     SDL_Window* handle() const { return window_; }
 
-private:
+  private:
     void refreshSize();
 
     SDL_Window* window_ = nullptr;

@@ -12,7 +12,9 @@ namespace {
 uint64_t g_shownCount = 0;
 }  // namespace
 
-void Camera::onEnabled() { shownAt_ = ++g_shownCount; }
+void Camera::onEnabled() {
+    shownAt_ = ++g_shownCount;
+}
 
 int Camera::screenCullingMask() {
     int minimap = layers::index("Minimap");

@@ -13,11 +13,11 @@ class Scene;
 // and make one current while the player hides. A camera that renders to a texture (the minimap)
 // is drawn every frame into the texture named textureName, which interface images can show.
 class Camera : public Component {
-public:
-    float fieldOfView = 60;    // vertical, degrees (perspective)
-    float nearClip = 0.05f;    // m
-    float farClip = 60;        // m
-    bool isCurrent = false;    // the screen shows this camera
+  public:
+    float fieldOfView = 60;  // vertical, degrees (perspective)
+    float nearClip = 0.05f;  // m
+    float farClip = 60;      // m
+    bool isCurrent = false;  // the screen shows this camera
     bool orthographic = false;
     float orthographicSize = 8;  // half the view's height in metres (orthographic)
     bool renderToTexture = false;
@@ -32,7 +32,9 @@ public:
     Mat4 viewMatrix() const;
     // Projection for a target of this width / height.
     Mat4 projectionMatrix(float aspect) const;
-    bool drawsLayer(int layer) const { return layer >= 0 && layer < 32 && (uint32_t(cullingMask) >> layer) & 1u; }
+    bool drawsLayer(int layer) const {
+        return layer >= 0 && layer < 32 && (uint32_t(cullingMask) >> layer) & 1u;
+    }
 
     // Operation: makes this the screen's camera; every other screen camera of the scene stops being current.
     void MakeCurrent();
@@ -47,7 +49,7 @@ public:
 
     void onEnabled() override;
 
-private:
+  private:
     uint64_t shownAt_ = 0;  // order in which cameras were last shown or made current
 };
 

@@ -14,7 +14,7 @@ struct DemoRoom {
     Camera* minimapCamera = nullptr;   // top-down, into the "minimap" texture
     Light* torch = nullptr;
     Light* lamp = nullptr;
-    Object* figure = nullptr;          // the thing in the corridor
+    Object* figure = nullptr;  // the thing in the corridor
 };
 
 // A bedroom built in code, for looking at the renderer before the content builder gives real

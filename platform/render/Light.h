@@ -9,7 +9,7 @@ namespace hm {
 // A lamp in the house, or the player's torch: a point light shines all round, a spot light along
 // its object's forward (+Z) within a cone. Light fades to nothing at range.
 class Light : public Component {
-public:
+  public:
     std::string kind = "point";     // "point" or "spot"
     Vec3 color{1.0f, 0.78f, 0.5f};  // linear RGB, a tired tungsten bulb
     float intensity = 1;            // multiplier of color

@@ -21,7 +21,7 @@ const std::array<SurfaceLook, size_t(Surface::Count)> kLooks = {{
     {"void", {0.0f, 0.0f, 0.0f}, 1.0f, 0, 1, 1},
     {"food", {0.55f, 0.32f, 0.12f}, 0.8f, 0, 1, 0.02f},
     {"icing", {0.70f, 0.22f, 0.35f}, 0.25f, 0, 1, 0.01f},
-    {"carpet", {0.25f, 0.05f, 0.05f}, 1.0f, 0, 1, 0.3f},
+    {"carpet", {0.17f, 0.045f, 0.04f}, 1.0f, 0, 1, 0.3f},
     {"tile", {0.50f, 0.50f, 0.46f}, 0.3f, 0, 1, 0.2f},
     {"brick", {0.30f, 0.12f, 0.08f}, 0.9f, 0, 1, 0.22f},
     {"stone", {0.25f, 0.24f, 0.22f}, 0.95f, 0, 1, 0.5f},
@@ -51,6 +51,8 @@ const std::vector<std::string>& surfaceNames() {
     return names;
 }
 
-bool surfaceIsTransparent(int surface) { return surfaceLook(surface).opacity < 1; }
+bool surfaceIsTransparent(int surface) {
+    return surfaceLook(surface).opacity < 1;
+}
 
 }  // namespace hm

@@ -42,9 +42,11 @@ void MeshBuilder::box(const Vec3& center, const Vec3& size) {
         // so the corners below go counter-clockwise seen from outside.
         Vec3 v = std::abs(n.y) > 0.5f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
         Vec3 u = glm::cross(v, n);
-        float hn = glm::dot(glm::abs(n), half), hu = glm::dot(glm::abs(u), half), hv = glm::dot(glm::abs(v), half);
+        float hn = glm::dot(glm::abs(n), half), hu = glm::dot(glm::abs(u), half),
+              hv = glm::dot(glm::abs(v), half);
         Vec3 c = center + n * hn;
-        Vec3 corners[4] = {c - u * hu - v * hv, c + u * hu - v * hv, c + u * hu + v * hv, c - u * hu + v * hv};
+        Vec3 corners[4] = {c - u * hu - v * hv, c + u * hu - v * hv, c + u * hu + v * hv,
+                           c - u * hu + v * hv};
         uint32_t first = 0;
         for (int i = 0; i < 4; ++i) {
             uint32_t id = vertex(corners[i], n, Vec2(glm::dot(corners[i], u), glm::dot(corners[i], v)));
@@ -165,8 +167,7 @@ void MeshBuilder::torus(const Vec3& center, float ringRadius, float tubeRadius, 
         for (int j = 0; j <= tubeSegments; ++j) {
             float b = from + (to - from) * float(j) / float(tubeSegments);
             Vec3 n = radial * std::cos(b) + Vec3(0, std::sin(b), 0);
-            vertex(center + radial * ringRadius + n * tubeRadius, n,
-                   Vec2(a * ringRadius, b * tubeRadius));
+            vertex(center + radial * ringRadius + n * tubeRadius, n, Vec2(a * ringRadius, b * tubeRadius));
         }
     }
     const uint32_t row = uint32_t(tubeSegments + 1);

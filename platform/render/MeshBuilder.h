@@ -11,7 +11,7 @@ namespace hm {
 // Every solid is wound counter-clockwise seen from outside and carries uv in metres, so the
 // renderer's surface patterns keep their true scale. Parts take the current look and transform.
 class MeshBuilder {
-public:
+  public:
     // Look of the parts that follow: surface index (-1: the view's material), tint and glow share.
     MeshBuilder& look(int surface, const Vec4& color = Vec4(1), float glow = 0);
     MeshBuilder& look(Surface surface, const Vec4& color = Vec4(1), float glow = 0) {
@@ -45,7 +45,7 @@ public:
     // The finished mesh with its bounds.
     Mesh finish();
 
-private:
+  private:
     uint32_t vertex(const Vec3& p, const Vec3& n, const Vec2& uv);
     void index(uint32_t a, uint32_t b, uint32_t c);
 

@@ -28,7 +28,8 @@ int MeshView::surface() const {
     if (surfaceName_ != material) {
         surfaceName_ = material;
         int index = surfaceIndex(material);
-        if (index < 0) logLine("MeshView on \"" + object().name() + "\": unknown material \"" + material + "\"");
+        if (index < 0)
+            logLine("MeshView on \"" + object().name() + "\": unknown material \"" + material + "\"");
         surface_ = index < 0 ? 0 : index;
     }
     return surface_;

@@ -7,7 +7,7 @@ namespace hm {
 // Per-scene look of the air: ambient light, fog and the finishing touches on the picture.
 // The renderer uses the first active one in the scene, defaults when there is none.
 class SceneLighting : public Component {
-public:
+  public:
     Vec3 ambientColor{0.035f, 0.04f, 0.055f};  // linear RGB, a cold moonlit dark
     float ambientIntensity = 1;
     Vec3 fogColor{0.008f, 0.009f, 0.012f};  // linear RGB

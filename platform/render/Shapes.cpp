@@ -22,11 +22,21 @@ float hash01(uint32_t n) {
     return float(n & 0x7fffffffU) / float(0x7fffffff);
 }
 
-Mat4 translate(const Vec3& v) { return glm::translate(Mat4(1), v); }
-Mat4 rotateX(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), kRight); }
-Mat4 rotateY(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), kUp); }
-Mat4 rotateZ(float degrees) { return glm::rotate(Mat4(1), glm::radians(degrees), kForward); }
-Mat4 scale(const Vec3& v) { return glm::scale(Mat4(1), v); }
+Mat4 translate(const Vec3& v) {
+    return glm::translate(Mat4(1), v);
+}
+Mat4 rotateX(float degrees) {
+    return glm::rotate(Mat4(1), glm::radians(degrees), kRight);
+}
+Mat4 rotateY(float degrees) {
+    return glm::rotate(Mat4(1), glm::radians(degrees), kUp);
+}
+Mat4 rotateZ(float degrees) {
+    return glm::rotate(Mat4(1), glm::radians(degrees), kForward);
+}
+Mat4 scale(const Vec3& v) {
+    return glm::scale(Mat4(1), v);
+}
 
 // --- plain solids ---------------------------------------------------------------------------
 
@@ -38,7 +48,8 @@ void makeBox(Builder& b, const ShapeParameters& p) {
 void makeCylinder(Builder& b, const ShapeParameters& p) {
     float r = p.size.x * 0.5f;
     b.inherit();
-    if (p.size.z > 0 && std::abs(p.size.z - p.size.x) > 1e-4f) b.setTransform(scale(Vec3(1, 1, p.size.z / p.size.x)));
+    if (p.size.z > 0 && std::abs(p.size.z - p.size.x) > 1e-4f)
+        b.setTransform(scale(Vec3(1, 1, p.size.z / p.size.x)));
     b.cylinder(Vec3(0, -p.size.y * 0.5f, 0), r, p.size.y, 24);
 }
 
@@ -95,7 +106,8 @@ void knob(Builder& b, float x, float y, float zFace, float side) {
 
 void makeDoor(Builder& b, const ShapeParameters& p) {
     const float w = p.size.x, h = p.size.y, t = p.size.z;
-    const float stile = std::min(0.11f, w * 0.14f), top = std::min(0.11f, h * 0.06f), bottom = std::min(0.2f, h * 0.1f);
+    const float stile = std::min(0.11f, w * 0.14f), top = std::min(0.11f, h * 0.06f),
+                bottom = std::min(0.2f, h * 0.1f);
     const float mid = h * 0.45f, midRail = std::min(0.14f, h * 0.07f);
     b.inherit();
     // The thin core behind the recessed panels, then the frame of stiles and rails at full thickness.
@@ -218,7 +230,8 @@ void makeDonut(Builder& b, const ShapeParameters& p) {
     b.inherit();
     b.torus(Vec3(0, tube * 0.04f, 0), ring, tube * 1.06f, 28, 10, 360, 12, 168);
     // Sprinkles scattered on the icing.
-    const Vec4 colors[4] = {{1.0f, 0.9f, 0.3f, 1}, {0.3f, 0.7f, 1.0f, 1}, {1, 1, 1, 1}, {0.4f, 1.0f, 0.4f, 1}};
+    const Vec4 colors[4] = {
+        {1.0f, 0.9f, 0.3f, 1}, {0.3f, 0.7f, 1.0f, 1}, {1, 1, 1, 1}, {0.4f, 1.0f, 0.4f, 1}};
     for (uint32_t i = 0; i < 26; ++i) {
         float a = 2 * kPi * hash01(i * 3 + 1);
         float across = (hash01(i * 3 + 2) - 0.5f) * 1.3f;  // radians across the top of the tube
@@ -237,8 +250,16 @@ void makeBottle(Builder& b, const ShapeParameters& p) {
     const float r = p.size.x * 0.5f, h = p.size.y;
     b.setTransform(scale({1, 1, p.size.z / p.size.x}));
     b.inherit();
-    b.lathe({{0, 0}, {r * 0.95f, 0}, {r, h * 0.03f}, {r, h * 0.58f}, {r * 0.8f, h * 0.7f}, {r * 0.36f, h * 0.78f},
-             {r * 0.32f, h * 0.94f}, {r * 0.4f, h * 0.95f}, {r * 0.4f, h * 0.98f}, {0, h * 0.98f}},
+    b.lathe({{0, 0},
+             {r * 0.95f, 0},
+             {r, h * 0.03f},
+             {r, h * 0.58f},
+             {r * 0.8f, h * 0.7f},
+             {r * 0.36f, h * 0.78f},
+             {r * 0.32f, h * 0.94f},
+             {r * 0.4f, h * 0.95f},
+             {r * 0.4f, h * 0.98f},
+             {0, h * 0.98f}},
             Vec3(0), 18);
     // Dark liquid inside, a paper label round the body and a cork.
     b.look(Surface::Void, {0.2f, 0.05f, 0.02f, 1});
@@ -254,8 +275,15 @@ void makeCan(Builder& b, const ShapeParameters& p) {
     const float r = p.size.x * 0.5f, h = p.size.y;
     b.setTransform(scale({1, 1, p.size.z / p.size.x}));
     b.inherit();
-    b.lathe({{0, h * 0.01f}, {r * 0.9f, 0}, {r * 0.97f, h * 0.04f}, {r, h * 0.08f}, {r, h * 0.9f}, {r * 0.9f, h * 0.97f},
-             {r * 0.92f, h}, {r * 0.84f, h}, {0, h * 0.98f}},
+    b.lathe({{0, h * 0.01f},
+             {r * 0.9f, 0},
+             {r * 0.97f, h * 0.04f},
+             {r, h * 0.08f},
+             {r, h * 0.9f},
+             {r * 0.9f, h * 0.97f},
+             {r * 0.92f, h},
+             {r * 0.84f, h},
+             {0, h * 0.98f}},
             Vec3(0), 18);
     b.look(Surface::Paper, {0.7f, 0.15f, 0.1f, 1});
     b.lathe({{r * 1.005f, h * 0.15f}, {r * 1.005f, h * 0.85f}}, Vec3(0), 18);
@@ -277,9 +305,20 @@ void makeVase(Builder& b, const ShapeParameters& p) {
     const float r = p.size.x * 0.5f, h = p.size.y;
     b.setTransform(scale({1, 1, p.size.z / p.size.x}));
     b.inherit();
-    b.lathe({{0, 0}, {r * 0.5f, 0}, {r * 0.55f, h * 0.05f}, {r * 0.5f, h * 0.08f}, {r * 0.85f, h * 0.25f},
-             {r, h * 0.42f}, {r * 0.85f, h * 0.6f}, {r * 0.42f, h * 0.78f}, {r * 0.4f, h * 0.88f},
-             {r * 0.62f, h}, {r * 0.52f, h}, {r * 0.33f, h * 0.88f}, {r * 0.33f, h * 0.8f}, {0, h * 0.8f}},
+    b.lathe({{0, 0},
+             {r * 0.5f, 0},
+             {r * 0.55f, h * 0.05f},
+             {r * 0.5f, h * 0.08f},
+             {r * 0.85f, h * 0.25f},
+             {r, h * 0.42f},
+             {r * 0.85f, h * 0.6f},
+             {r * 0.42f, h * 0.78f},
+             {r * 0.4f, h * 0.88f},
+             {r * 0.62f, h},
+             {r * 0.52f, h},
+             {r * 0.33f, h * 0.88f},
+             {r * 0.33f, h * 0.8f},
+             {0, h * 0.8f}},
             Vec3(0), 22);
     b.setTransform(Mat4(1));
 }
@@ -289,9 +328,17 @@ void makeLootBag(Builder& b, const ShapeParameters& p) {
     b.setTransform(scale({1, 1, p.size.z / p.size.x}));
     b.inherit();
     // A sagging sack gathered at the neck, with a tuft above the tie.
-    b.lathe({{0, 0}, {r * 0.7f, h * 0.01f}, {r * 0.95f, h * 0.12f}, {r, h * 0.3f}, {r * 0.85f, h * 0.52f},
-             {r * 0.45f, h * 0.7f}, {r * 0.16f, h * 0.78f}, {r * 0.18f, h * 0.82f}, {r * 0.36f, h * 0.95f},
-             {r * 0.3f, h}, {0, h * 0.97f}},
+    b.lathe({{0, 0},
+             {r * 0.7f, h * 0.01f},
+             {r * 0.95f, h * 0.12f},
+             {r, h * 0.3f},
+             {r * 0.85f, h * 0.52f},
+             {r * 0.45f, h * 0.7f},
+             {r * 0.16f, h * 0.78f},
+             {r * 0.18f, h * 0.82f},
+             {r * 0.36f, h * 0.95f},
+             {r * 0.3f, h},
+             {0, h * 0.97f}},
             Vec3(0), 16);
     b.look(Surface::Fabric, {0.45f, 0.35f, 0.2f, 1});
     b.torus({0, h * 0.79f, 0}, r * 0.18f, r * 0.05f, 14, 6);
@@ -328,7 +375,12 @@ void makeLamp(Builder& b, const ShapeParameters& p) {
     b.setTransform(scale({1, 1, p.size.z / p.size.x}));
     // Base and stem take the view's material (brass suits) but never glow.
     b.look(-1, Vec4(1), 0);
-    b.lathe({{0, 0}, {r * 0.5f, 0}, {r * 0.52f, h * 0.03f}, {r * 0.3f, h * 0.1f}, {r * 0.1f, h * 0.14f}, {0, h * 0.14f}},
+    b.lathe({{0, 0},
+             {r * 0.5f, 0},
+             {r * 0.52f, h * 0.03f},
+             {r * 0.3f, h * 0.1f},
+             {r * 0.1f, h * 0.14f},
+             {0, h * 0.14f}},
             Vec3(0), 16);
     b.cylinder({0, h * 0.13f, 0}, r * 0.05f, h * 0.5f, 8);
     // The bulb glows fully with the view's emissive amount, the cloth shade faintly, both sides.
@@ -368,12 +420,14 @@ void makeChair(Builder& b, const ShapeParameters& p) {
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f}) {
             float legH = sz < 0 ? h : seatY - seatT;  // back legs rise into the backrest posts
-            b.box({sx * (w * 0.5f - leg * 0.5f), legH * 0.5f, sz * (d * 0.5f - leg * 0.5f)}, {leg, legH, leg});
+            b.box({sx * (w * 0.5f - leg * 0.5f), legH * 0.5f, sz * (d * 0.5f - leg * 0.5f)},
+                  {leg, legH, leg});
         }
     // Top rail and slats of the back, a stretcher low between the legs.
     const float backZ = -d * 0.5f + leg * 0.5f;
     b.box({0, h - 0.05f, backZ}, {w - leg, 0.08f, 0.025f});
-    for (int i = -1; i <= 1; ++i) b.box({float(i) * w * 0.22f, (seatY + h) * 0.5f, backZ}, {0.035f, h - seatY - 0.1f, 0.02f});
+    for (int i = -1; i <= 1; ++i)
+        b.box({float(i) * w * 0.22f, (seatY + h) * 0.5f, backZ}, {0.035f, h - seatY - 0.1f, 0.02f});
     b.box({0, seatY * 0.3f, 0}, {w - leg, 0.025f, 0.025f});
 }
 
@@ -400,7 +454,8 @@ void makeWardrobe(Builder& b, const ShapeParameters& p) {
         b.box({cx, doorY + doorH * 0.18f, z + t * 0.5f + 0.005f}, {doorW - 0.12f, doorH * 0.5f, 0.01f});
         b.box({cx, doorY - doorH * 0.3f, z + t * 0.5f + 0.005f}, {doorW - 0.12f, doorH * 0.25f, 0.01f});
         b.look(Surface::Brass);
-        b.ellipsoid({side * (gap * 0.5f + 0.04f), doorY, z + t * 0.5f + 0.015f}, {0.012f, 0.03f, 0.012f}, 6, 10);
+        b.ellipsoid({side * (gap * 0.5f + 0.04f), doorY, z + t * 0.5f + 0.015f}, {0.012f, 0.03f, 0.012f}, 6,
+                    10);
     }
 }
 
@@ -487,10 +542,12 @@ void makeFigureHead(Builder& b, const ShapeParameters& p) {
         float x = float(i) * w * 0.045f;
         float gape = h * (0.085f - 0.0085f * float(std::abs(i)) * 0.65f);
         float len = gape * (0.45f + 0.35f * hash01(uint32_t(i + 10)));
-        b.box({x, smile(x) + gape * 0.8f - len * 0.5f, jawFront(x) - d * 0.02f}, {w * 0.024f, len, d * 0.025f});
+        b.box({x, smile(x) + gape * 0.8f - len * 0.5f, jawFront(x) - d * 0.02f},
+              {w * 0.024f, len, d * 0.025f});
         float x2 = x + w * 0.022f;
         float len2 = gape * (0.35f + 0.3f * hash01(uint32_t(i + 40)));
-        b.box({x2, smile(x2) - gape * 0.8f + len2 * 0.5f, jawFront(x2) - d * 0.025f}, {w * 0.02f, len2, d * 0.025f});
+        b.box({x2, smile(x2) - gape * 0.8f + len2 * 0.5f, jawFront(x2) - d * 0.025f},
+              {w * 0.02f, len2, d * 0.025f});
     }
 }
 
@@ -499,11 +556,19 @@ void makeFigureTorso(Builder& b, const ShapeParameters& p) {
     b.inherit();
     b.setTransform(scale({1, 1, d / w}));
     // Narrow hips, a pinched waist, a tall ribcage, sloping bony shoulders.
-    b.lathe({{0, 0}, {w * 0.3f, h * 0.02f}, {w * 0.34f, h * 0.12f}, {w * 0.25f, h * 0.38f}, {w * 0.36f, h * 0.62f},
-             {w * 0.42f, h * 0.8f}, {w * 0.38f, h * 0.92f}, {w * 0.16f, h * 0.98f}, {0, h}},
+    b.lathe({{0, 0},
+             {w * 0.3f, h * 0.02f},
+             {w * 0.34f, h * 0.12f},
+             {w * 0.25f, h * 0.38f},
+             {w * 0.36f, h * 0.62f},
+             {w * 0.42f, h * 0.8f},
+             {w * 0.38f, h * 0.92f},
+             {w * 0.16f, h * 0.98f},
+             {0, h}},
             Vec3(0), 18);
     b.setTransform(Mat4(1));
-    for (float s : {-1.0f, 1.0f}) b.ellipsoid({s * w * 0.42f, h * 0.9f, 0}, {w * 0.12f, w * 0.1f, d * 0.28f}, 8, 12);
+    for (float s : {-1.0f, 1.0f})
+        b.ellipsoid({s * w * 0.42f, h * 0.9f, 0}, {w * 0.12f, w * 0.1f, d * 0.28f}, 8, 12);
     // Ribs pressing through the skin at the front, knuckles of the spine at the back.
     for (int i = 0; i < 5; ++i) {
         float y = h * (0.56f + 0.07f * float(i));
@@ -523,8 +588,15 @@ void makeFigureLimb(Builder& b, const ShapeParameters& p) {
     b.inherit();
     b.setTransform(scale({1, 1, p.size.z / p.size.x}));
     // From the hand up to the joint at y = 0: a thin forearm, a bony elbow, a long upper part.
-    b.lathe({{0, -l * 0.86f}, {r * 0.5f, -l * 0.86f}, {r * 0.55f, -l * 0.8f}, {r * 0.75f, -l * 0.56f},
-             {r * 0.7f, -l * 0.5f}, {r * 0.8f, -l * 0.44f}, {r * 0.95f, -l * 0.2f}, {r, -l * 0.05f}, {r * 0.6f, 0},
+    b.lathe({{0, -l * 0.86f},
+             {r * 0.5f, -l * 0.86f},
+             {r * 0.55f, -l * 0.8f},
+             {r * 0.75f, -l * 0.56f},
+             {r * 0.7f, -l * 0.5f},
+             {r * 0.8f, -l * 0.44f},
+             {r * 0.95f, -l * 0.2f},
+             {r, -l * 0.05f},
+             {r * 0.6f, 0},
              {0, 0.01f * l}},
             Vec3(0), 12);
     b.ellipsoid({0, -l * 0.49f, -r * 0.3f}, {r * 0.7f, r * 0.8f, r * 0.7f}, 6, 10);
@@ -625,7 +697,9 @@ const std::vector<std::string>& shapeNames() {
     return names;
 }
 
-bool isShapeName(const std::string& name) { return findShape(name) != nullptr; }
+bool isShapeName(const std::string& name) {
+    return findShape(name) != nullptr;
+}
 
 void trimShapeCache() {
     auto& shapes = cache();

@@ -1,12 +1,11 @@
 #pragma once
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <SDL2/SDL.h>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -18,7 +17,7 @@ namespace hm::testing_desktop {
 // An engine with a real window and renderer. Skips only when no display can be opened at all;
 // a display without GL ES 3.0 fails.
 class DesktopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setLogToStderr(false);
         // Video starts once for the whole run and stays up: starting and stopping it per test would

@@ -40,7 +40,7 @@ int inkPixels(const Picture& p) {
 }
 
 class InterfaceRender : public DesktopTest {
-protected:
+  protected:
     // A canvas whose units are the window's pixels, so rectangles are easy to reason about.
     Object* canvas(Scene& s) {
         Object* root = s.createObject("Canvas");
@@ -56,7 +56,9 @@ protected:
         w->size = size;
         return w;
     }
-    Rect rectOf(const Widget& w) const { return w.rectOnScreen(float(window.pixelWidth()), float(window.pixelHeight())); }
+    Rect rectOf(const Widget& w) const {
+        return w.rectOnScreen(float(window.pixelWidth()), float(window.pixelHeight()));
+    }
 };
 
 TEST_F(InterfaceRender, FontCoversLatinGreekAndCyrillic) {
@@ -154,7 +156,8 @@ TEST_F(InterfaceRender, ButtonsLookNormalHighlightedPressedAndDisabled) {
 
     const Picture* states[] = {&normal, &highlighted, &pressed, &disabled};
     for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j) EXPECT_GT(differingShare(*states[i], *states[j], 4), 0.2) << i << " vs " << j;
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_GT(differingShare(*states[i], *states[j], 4), 0.2) << i << " vs " << j;
     EXPECT_GT(measurePicture(highlighted).meanLuma, measurePicture(normal).meanLuma);
     EXPECT_LT(measurePicture(pressed).meanLuma, measurePicture(normal).meanLuma);
     EXPECT_LT(measurePicture(disabled).meanLuma, measurePicture(normal).meanLuma);

@@ -15,7 +15,7 @@ namespace {
 using testing_desktop::DesktopTest;
 
 class SceneRender : public DesktopTest {
-protected:
+  protected:
     DemoRoom room;
     void loadRoom() {
         load([this](Scene& s) { room = buildDemoRoom(s); });
@@ -107,7 +107,8 @@ TEST_F(SceneRender, CullingMaskLeavesLayersOut) {
 
 // A three-storey house's worth of static pieces: walls, floors, furniture, in many materials.
 void buildHouse(Scene& s, int& staticViews) {
-    const char* materials[] = {"wallpaper", "plaster", "wood", "wood_floor", "tile", "carpet", "brick", "stone"};
+    const char* materials[] = {"wallpaper", "plaster", "wood",  "wood_floor",
+                               "tile",      "carpet",  "brick", "stone"};
     const char* furniture[] = {"bed", "table", "chair", "wardrobe", "chest", "lamp", "door_frame"};
     staticViews = 0;
     for (int storey = 0; storey < 3; ++storey)
@@ -120,8 +121,13 @@ void buildHouse(Scene& s, int& staticViews) {
                 v->material = materials[(room + piece) % 8];
                 if (piece < 6) {
                     v->meshName = "box";
-                    v->size = piece < 2 ? Vec3(5, 0.1f, 5) : Vec3(piece % 2 ? 5 : 0.15f, 3, piece % 2 ? 0.15f : 5);
-                    o->setLocalPosition({x, y + (piece == 1 ? 3 : piece < 2 ? 0 : 1.5f), z + float(piece) * 0.3f});
+                    v->size =
+                        piece < 2 ? Vec3(5, 0.1f, 5) : Vec3(piece % 2 ? 5 : 0.15f, 3, piece % 2 ? 0.15f : 5);
+                    o->setLocalPosition({x,
+                                         y + (piece == 1  ? 3
+                                              : piece < 2 ? 0
+                                                          : 1.5f),
+                                         z + float(piece) * 0.3f});
                     o->setLayer(layers::index("Walls"));
                 } else {
                     v->meshName = furniture[piece % 7];

@@ -14,7 +14,7 @@ namespace {
 
 // A scene with a player camera, two hiding-place cameras and a minimap camera.
 class CameraScene : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setLogToStderr(false);
         engine.setBuildList({"cams"});

@@ -63,7 +63,8 @@ TEST_P(ShapeGeometry, IsClosedWellFormedAndPlacedAsDocumented) {
     ASSERT_EQ(mesh.indices.size() % 3, 0u);
     for (uint32_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size());
     for (const Vertex& v : mesh.vertices) {
-        ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.position.z));
+        ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y) &&
+                    std::isfinite(v.position.z));
         ASSERT_NEAR(glm::length(v.normal), 1.0f, 1e-3f) << c.name;
         ASSERT_GE(v.surface, -1);
         ASSERT_LT(v.surface, surfaceCount());
@@ -97,14 +98,22 @@ TEST_P(ShapeGeometry, IsClosedWellFormedAndPlacedAsDocumented) {
     EXPECT_NEAR(centre.x, 0, tolerance) << c.name;
     EXPECT_NEAR(centre.z, 0, tolerance) << c.name;
     switch (c.placement) {
-        case Placement::Centred: EXPECT_NEAR(centre.y, 0, tolerance) << c.name; break;
-        case Placement::Standing: EXPECT_NEAR(mesh.boundsMin.y, 0, 0.01f) << c.name; break;
-        case Placement::Hanging: EXPECT_NEAR(mesh.boundsMax.y, 0, 0.02f) << c.name; break;
+        case Placement::Centred:
+            EXPECT_NEAR(centre.y, 0, tolerance) << c.name;
+            break;
+        case Placement::Standing:
+            EXPECT_NEAR(mesh.boundsMin.y, 0, 0.01f) << c.name;
+            break;
+        case Placement::Hanging:
+            EXPECT_NEAR(mesh.boundsMax.y, 0, 0.02f) << c.name;
+            break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, ShapeGeometry, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ShapeCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<ShapeCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(Shapes, CacheSharesOneMeshPerNameAndParameters) {
     auto a = shapeMesh("table", {{1.2f, 0.75f, 0.7f}, 0});
@@ -146,8 +155,9 @@ TEST(Shapes, MultiPartShapesCarryTheirOwnSurfaces) {
         const char* shape;
         Surface part;
     };
-    for (Expect e : {Expect{"bed", Surface::Fabric}, Expect{"lamp", Surface::Bulb}, Expect{"donut", Surface::Food},
-                     Expect{"figure_head", Surface::Void}, Expect{"door", Surface::Brass}, Expect{"book", Surface::Paper}}) {
+    for (Expect e : {Expect{"bed", Surface::Fabric}, Expect{"lamp", Surface::Bulb},
+                     Expect{"donut", Surface::Food}, Expect{"figure_head", Surface::Void},
+                     Expect{"door", Surface::Brass}, Expect{"book", Surface::Paper}}) {
         auto mesh = shapeMesh(e.shape, {});
         ASSERT_TRUE(mesh);
         bool inherits = false, hasPart = false;
