@@ -1,6 +1,7 @@
 #include "front_end/Game.h"
 
 #include "content/ContentScenes.h"
+#include "front_end/FrontEndServices.h"
 #include "front_end/GameTypes.h"
 #include "front_end/GameValues.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -19,6 +20,8 @@ std::unique_ptr<GameServices> setUpGame(Engine& engine, const std::string& conte
     services->physics = std::make_unique<PhysicsWorld>(engine);
     services->audio = std::make_unique<AudioSystem>(std::move(soundDevice));
     engine.addSubsystem(services->audio.get());
+    services->frontEnd = setUpFrontEnd(engine, contentDir, error);
+    if (!services->frontEnd) return nullptr;
     if (!installContentScenes(engine, contentDir)) {
         error = "the build list in " + contentDir + "/build.toml could not be read";
         return nullptr;

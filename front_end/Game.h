@@ -8,11 +8,13 @@
 namespace hm {
 
 class PhysicsWorld;
+struct FrontEndServices;
 
 // The engine services a running game needs besides the engine itself. Ends before the engine.
 struct GameServices {
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<AudioSystem> audio;
+    std::unique_ptr<FrontEndServices> frontEnd;  // web polling, localised labels
     ~GameServices();
 };
 

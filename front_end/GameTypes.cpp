@@ -1,5 +1,7 @@
 #include "front_end/GameTypes.h"
 
+#include "ads/ADSControl.h"
+#include "front_end/FrontEndTypes.h"
 #include "level_ui/LevelUiTypes.h"
 #include "platform/EngineTypes.h"
 #include "platform/audio/AudioSource.h"
@@ -16,6 +18,8 @@ void registerGameTypes() {
     registerWorldTypes(r);
     registerLevelUiTypes(r);
     registerPlayerTypes(r);
+    registerFrontEndTypes(r);
+    registerAdsTypes(r);
 }
 
 bool loadGameSounds(const std::string& contentDir, std::string& error) {

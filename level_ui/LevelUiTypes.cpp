@@ -1,5 +1,7 @@
 #include "level_ui/LevelUiTypes.h"
 
+#include "front_end/ControlTypeScript.h"
+#include "level_ui/BackKey.h"
 #include "level_ui/MinimapCameraScript.h"
 #include "level_ui/SoundContr.h"
 #include "level_ui/UIController.h"
@@ -47,7 +49,20 @@ void registerLevelUiTypes(Registry& r) {
         .field("playControl6", &UIController::playControl6)
         .field("playControl7", &UIController::playControl7)
         .field("donutCountText", &UIController::donutCountText)
-        .field("playerController", &UIController::playerController);
+        .field("controlTypeScript", &UIController::controlTypeScript)
+        .field("playerController", &UIController::playerController)
+        .operation("OpenOptionsWindow", &UIController::OpenOptionsWindow)
+        .operation("CloseOptionsWindow", &UIController::CloseOptionsWindow)
+        .operation("OpenHelpWindow", &UIController::OpenHelpWindow)
+        .operation("CloseHelpWindow", &UIController::CloseHelpWindow)
+        .operation("OpenCurrentTasksWindow", &UIController::OpenCurrentTasksWindow)
+        .operation("CloseTasks", &UIController::CloseTasks)
+        .operation("RestartGame", &UIController::RestartGame)
+        .operation("ExitToMenu", &UIController::ExitToMenu)
+        .operation("ContinueGame", &UIController::ContinueGame)
+        .operation("RateAppLink", &UIController::RateAppLink)
+        .operation("Show", &UIController::Show)
+        .operation("ShowCommercial", &UIController::ShowCommercial);
     r.add<SoundContr>("SoundContr")
         .field("musicSource", &SoundContr::musicSource)
         .field("musicClip", &SoundContr::musicClip)
@@ -57,6 +72,8 @@ void registerLevelUiTypes(Registry& r) {
     r.add<MinimapCameraScript>("MinimapCameraScript")
         .field("playerTransform", &MinimapCameraScript::playerTransform)
         .field("cameraHeight", &MinimapCameraScript::cameraHeight);
+    r.add<MenuButton>("MenuButton").field("sceneName", &MenuButton::sceneName).operation("ButtonClick", &MenuButton::ButtonClick);
+    r.add<SceneExit>("SceneExit");
 }
 
 }  // namespace hm

@@ -4,7 +4,8 @@ namespace hm {
 
 class Registry;
 
-// The level interface record, the level music and the minimap camera, with their scene fields.
+// The level interface record and controller, the level music, the minimap camera and the back-key
+// components, with their scene fields and operations.
 void registerLevelUiTypes(Registry& registry);
 
 }  // namespace hm

@@ -1,8 +1,125 @@
 #include "level_ui/UIController.h"
 
+#include <string>
+
+#include "ads/ADSControl.h"
+#include "front_end/BuildSettings.h"
+#include "front_end/ControlTypeScript.h"
+#include "front_end/GameValues.h"
+#include "platform/app/OpenUrl.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/core/Scene.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/TextLabel.h"
+#include "player/FirstPersonController.h"
+
 namespace hm {
 
-// The record's references are scene data; its windows, pause and restart behaviour come with
-// the level UI controller's own steps.
+namespace {
+void hide(Object* o) {
+    if (o) o->setActive(false);
+}
+void show(Object* o) {
+    if (o) o->setActive(true);
+}
+void setGameTimeScale(float scale) { Engine::current().clock().setTimeScale(scale); }
+}  // namespace
+
+void UIController::onCreate() {
+    if (spawnTemplate && spawnPoint)
+        engine().instantiate(*spawnTemplate, spawnPoint->position(), spawnPoint->rotation());
+}
+
+void UIController::onStart() {
+    Scene* scene = object().scene();
+    Object* player = scene ? scene->findWithTag("Player") : nullptr;
+    playerController = player ? player->getComponent<FirstPersonController>() : nullptr;
+    controlTypeScript = object().getComponent<ControlTypeScript>();
+    startRoutine(ADSControl::RemoteAdSwitch());
+    scheduleRepeatingCall("Show", kFirstAdTime, kAdPeriod);
+    for (Object* o : {optionsWindow, tasksWindow, helpWindow, unhideButton, hideButton, donutButton, gameOverWindow,
+                      winWindow, doorButton, itemNotice, keyNotice, lockButton})
+        hide(o);
+    if (pickButton) hide(&pickButton->object());
+    hide(activateButton);
+    hide(deactivateButton);
+    if (donutCountText) donutCountText->text = std::to_string(playerController ? playerController->m_DonutCount : 0);
+    if (startPanel) startPanel->removeAfter(kStartPanelTime);
+}
+
+void UIController::OpenOptionsWindow() {
+    show(optionsWindow);
+    if (playerController) playerController->UpdateSensitOptions();
+    if (controlTypeScript) {
+        controlTypeScript->SetActiveContrTypeSign();
+        controlTypeScript->ChangeContr();
+    }
+    setGameTimeScale(0);
+}
+
+void UIController::CloseOptionsWindow() {
+    hide(optionsWindow);
+    if (playerController) playerController->UpdateSensitOptions();
+    setGameTimeScale(1);
+    interstitialUnlessAdsOff();
+}
+
+void UIController::OpenHelpWindow() {
+    show(helpWindow);
+    setGameTimeScale(0);
+}
+
+void UIController::CloseHelpWindow() {
+    hide(helpWindow);
+    setGameTimeScale(1);
+    interstitialUnlessAdsOff();
+}
+
+void UIController::OpenCurrentTasksWindow() {
+    show(tasksWindow);
+    setGameTimeScale(0);
+}
+
+void UIController::CloseTasks() {
+    hide(tasksWindow);
+    setGameTimeScale(1);
+    interstitialUnlessAdsOff();
+}
+
+void UIController::RestartGame() {
+    setGameTimeScale(1);
+    interstitialUnlessAdsOff();
+    engine().loadScene(engine().activeSceneIndex());
+}
+
+void UIController::ExitToMenu() {
+    setGameTimeScale(1);
+    interstitialUnlessAdsOff();
+    engine().loadScene("MainMenu");
+}
+
+void UIController::ContinueGame() {
+    setGameTimeScale(1);
+    // Asked for and not waited on: the next house loads whatever the video does.
+    ADSControl::ShowRewardedVideo();
+    // Without a player there is no level number to go on from; the menu is the safe way out.
+    if (!playerController || playerController->m_LevelNumber == 15) {
+        engine().loadScene("MainMenu");
+        return;
+    }
+    SelectedLevel = playerController->m_LevelNumber + 1;
+    engine().loadScene("Loading");
+}
+
+void UIController::RateAppLink() { openAddress(BuildSettings::storeDetailsPageUrl()); }
+
+void UIController::Show() { interstitialUnlessAdsOff(); }
+
+void UIController::ShowCommercial() { ADSControl::ShowSimpleAd(); }
+
+void UIController::interstitialUnlessAdsOff() {
+    if (!ADSControl::AdsOff) ShowCommercial();
+}
 
 }  // namespace hm

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Routine.h"
 
 namespace hm {
 
@@ -13,6 +14,11 @@ class FirstPersonController;
 // The record of a level's interface: every slider, window, notice, button and text the player
 // controller and the level UI show, hide and read. One per level, on the object named "Canvas".
 // Scene data sets every reference except the last two, which the level UI finds when it starts.
+//
+// Its own behaviour: the options, help and tasks windows (game time stands still while one is
+// open), restart, exit and continue, the store page, and the interstitials asked for on the way
+// (on closing a window, restart, exit and a timer; none while AdsOff), with a fresh remote switch
+// check at every level start. The operations are bound to the windows' buttons.
 class UIController : public Component {
   public:
     Slider* sensitivitySlider = nullptr;  // options window: look sensitivity
@@ -50,6 +56,31 @@ class UIController : public Component {
     TextLabel* donutCountText = nullptr;                // number of donuts carried
     ControlTypeScript* controlTypeScript = nullptr;     // found at start: on this object
     FirstPersonController* playerController = nullptr;  // found at start: on the player
+
+    static constexpr float kFirstAdTime = 120;   // s of game time after the level starts
+    static constexpr float kAdPeriod = 300;      // s of game time between later ones
+    static constexpr float kStartPanelTime = 6;  // s before the start panel goes
+
+    void onCreate() override;
+    void onStart() override;
+
+    void OpenOptionsWindow();
+    void CloseOptionsWindow();
+    void OpenHelpWindow();
+    void CloseHelpWindow();
+    void OpenCurrentTasksWindow();
+    void CloseTasks();
+    void RestartGame();
+    void ExitToMenu();
+    void ContinueGame();
+    void RateAppLink();
+    // Called by name by the repeating timer: an interstitial unless AdsOff.
+    void Show();
+    // The interstitial request itself, with no AdsOff test of its own.
+    void ShowCommercial();
+
+  private:
+    void interstitialUnlessAdsOff();
 };
 
 }  // namespace hm

@@ -1,0 +1,55 @@
+#include "front_end/LoadGame.h"
+
+#include <string>
+
+#include "ads/ADSControl.h"
+#include "front_end/GameValues.h"
+#include "front_end/SettingsKeys.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/core/Random.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/widgets/Image.h"
+
+namespace hm {
+
+void LoadGame::onCreate() {
+    musicSource = object().getComponent<AudioSource>();
+    if (musicSource) musicSource->setVolume(preferences().getFloat(SettingsKeys::kMusicVolume));
+    ShowHint();
+    adShown = false;
+    if (progressBar) progressBar->setFillAmount(0);
+    startRoutine(loading());
+}
+
+void LoadGame::ShowHint() {
+    for (Object* hint : hints)
+        if (hint) hint->setActive(false);
+    // A screen without hints shows none rather than reading past the list.
+    if (hints.empty()) return;
+    Object* chosen = hints[size_t(Random::global().range(0, int(hints.size())))];
+    if (chosen) chosen->setActive(true);
+}
+
+void LoadGame::ShowCommercial() {
+    adShown = true;
+    ADSControl::ShowSimpleAd();
+}
+
+Routine LoadGame::loading() {
+    for (;;) {
+        const float fill = progressBar ? progressBar->fillAmount() : 1.0f;
+        if (fill >= kEndThreshold) {
+            engine().loadScene(std::to_string(SelectedLevel));
+            co_return;
+        }
+        co_await WaitSeconds{Random::global().range(kShortestWait, kLongestWait)};
+        if (progressBar) progressBar->setFillAmount(progressBar->fillAmount() +
+                                                    Random::global().range(kSmallestStep, kLargestStep));
+        const float now = progressBar ? progressBar->fillAmount() : 1.0f;
+        if (!adShown && now >= kAdThreshold && !ADSControl::AdsOff) ShowCommercial();
+    }
+}
+
+}  // namespace hm
