@@ -39,6 +39,8 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     }
     SDL_GL_MakeCurrent(window_, context_);
     fullscreen_ = options.fullscreen;
+    windowedWidth_ = options.width;
+    windowedHeight_ = options.height;
     setVsync(options.vsync);
     focused_ = !options.hidden;
     minimized_ = false;
@@ -122,8 +124,16 @@ void Window::swap() {
 }
 
 void Window::setFullscreen(bool on) {
-    if (!window_) return;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+    if (!window_ || on == fullscreen_) return;
+    if (on) {
+        windowedWidth_ = width_;
+        windowedHeight_ = height_;
+    }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+        fullscreen_ = on;
+        // Not every window manager gives the old size back by itself.
+        if (!on && windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    }
     refreshSize();
 }
 

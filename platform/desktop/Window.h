@@ -71,6 +71,7 @@ class Window {
     SDL_GLContext context_ = nullptr;
     bool ownsVideo_ = false;
     int pixelWidth_ = 0, pixelHeight_ = 0, width_ = 0, height_ = 0;
+    int windowedWidth_ = 0, windowedHeight_ = 0;  // to return to from fullscreen
     bool fullscreen_ = false, vsync_ = true, focused_ = true, minimized_ = false;
     bool closeRequested_ = false, resized_ = false;
 };
