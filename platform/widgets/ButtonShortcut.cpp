@@ -44,7 +44,27 @@ void applyButtonShortcuts(Engine& engine) {
     }
 }
 
+void InputButton::onStart() {
+    Button* b = object().getComponent<Button>();
+    if (!b || button.empty()) return;
+    b->pressed.addListener([this] {
+        holding_ = true;
+        engine().input().setButton(button, true);
+    });
+    b->released.addListener([this] {
+        holding_ = false;
+        engine().input().setButton(button, false);
+    });
+}
+
+void InputButton::onDisabled() {
+    // A hidden button lets go, so nothing stays held down.
+    if (holding_ && Engine::exists()) Engine::current().input().setButton(button, false);
+    holding_ = false;
+}
+
 void registerShortcutTypes(Registry& r) {
+    r.add<InputButton>("InputButton").field("button", &InputButton::button);
     r.add<ButtonShortcut>("ButtonShortcut")
         .field("key", &ButtonShortcut::key)
         .field("hold", &ButtonShortcut::hold)

@@ -19,6 +19,18 @@ public:
     int priority = 0;    // higher wins when several usable buttons share the key
 };
 
+// The other way round: an on-screen button that holds a virtual input button (e.g. "Jump")
+// down while it is pressed, for touch screens that have no keys.
+class InputButton : public Component {
+public:
+    std::string button;  // the virtual input button it holds, e.g. "Jump"
+    void onStart() override;
+    void onDisabled() override;
+
+private:
+    bool holding_ = false;
+};
+
 // Applies this frame's shortcut key edges of the engine's input to the scene's buttons.
 // Call once per frame after input events and before the frame runs.
 void applyButtonShortcuts(Engine& engine);

@@ -63,3 +63,26 @@ TEST_F(ShortcutTest, HoldShortcutsPressWhileTheKeyIsDownAndReleaseAfter) {
     key("Run", false);
     EXPECT_FALSE(run->held());
 }
+
+TEST(InputButtonTest, HoldsItsVirtualButtonWhilePressedAndLetsGoWhenHidden) {
+    Engine engine;
+    Button* jump = nullptr;
+    engine.setBuildList({"S"});
+    engine.setSceneFactory([&](const std::string&, Scene& s, std::string&) {
+        Object* o = s.createObject("JumpButton");
+        jump = o->addComponent<Button>();
+        o->addComponent<InputButton>()->button = "Jump";
+        return true;
+    });
+    engine.loadSceneNow("S");
+    engine.runFrame(1.0 / 60);
+    ASSERT_TRUE(jump->press());
+    engine.runFrame(1.0 / 60);
+    EXPECT_TRUE(engine.input().buttonDown("Jump"));
+    engine.runFrame(1.0 / 60);
+    EXPECT_TRUE(engine.input().button("Jump"));
+    EXPECT_FALSE(engine.input().buttonDown("Jump"));
+    jump->object().setActive(false);
+    engine.runFrame(1.0 / 60);
+    EXPECT_FALSE(engine.input().button("Jump"));
+}
