@@ -41,7 +41,10 @@ struct TinyContent {
     TinyContent() {
         fs::remove_all(root);
         fs::create_directories(root / "scenes");
-        fs::copy_file(fs::path(HM_SOURCE_DIR) / "content/sounds.toml", root / "sounds.toml");
+        // The game's shared tables, which set-up reads before any scene.
+        for (const char* shared : {"sounds.toml", "texts.toml"})
+            if (fs::exists(fs::path(HM_SOURCE_DIR) / "content" / shared))
+                fs::copy_file(fs::path(HM_SOURCE_DIR) / "content" / shared, root / shared);
         write("build.toml", "scenes = [\"Room\"]\n");
         write("scenes/Room.toml", "[[object]]\nname = \"Lamp\"\nposition = [1, 2, 3]\n");
     }
