@@ -89,8 +89,8 @@ TEST(ContentOfTheGame, TheBuildListNamesEveryScene) {
     ContentDiagnostics diagnostics;
     std::vector<std::string> scenes;
     ASSERT_TRUE(readBuildList(library, scenes, diagnostics)) << diagnostics.joined();
-    // The levels in order; the front end's scenes come first once they exist.
-    std::vector<std::string> wanted;
+    // The front end's scenes first (the game starts in the first), then the levels in order.
+    std::vector<std::string> wanted{"Logo", "MainMenu", "Loading"};
     for (int level = 1; level <= 15; ++level) wanted.push_back(std::to_string(level));
     EXPECT_EQ(scenes, wanted);
 }
