@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/TextLabel.h"
 #include "platform/widgets/Widget.h"
@@ -72,7 +73,6 @@ void DesktopAdService::showPanel(const std::string& placement, ResultHandler onR
     shade->anchorMax = {1, 1};
     shade->size = {0, 0};
     shade->color = {0.01f, 0.01f, 0.012f};
-    shade->alpha = 0.96f;
 
     auto label = [&](const std::string& name, const std::string& text, float y, float fontSize, Vec3 color) {
         auto* l = root->createChild(name)->addComponent<TextLabel>();
@@ -101,6 +101,10 @@ void DesktopAdService::showPanel(const std::string& placement, ResultHandler onR
     closeLabel->text = "Close";
     closeLabel->fontSize = 40;
     closeLabel->color = {0.92f, 0.87f, 0.78f};
+    // The back key closes it before it reaches anything of the game's underneath.
+    auto* key = closeObject->addComponent<ButtonShortcut>();
+    key->key = "escape";
+    key->priority = 1000;
 
     // A scene load behind the ad (restart, exit) must not take the ad away.
     engine.keepAcrossLoads(*root);
