@@ -16,13 +16,15 @@ inline constexpr std::string_view kPackageId = "com.example.hushmoor";
 // The store's web address; the game's details page lies under it.
 inline constexpr std::string_view kStoreAddress = "https://store.example.com";
 // The store's page of the game's maker, listing its other games.
-inline constexpr std::string_view kDeveloperPageUrl = "https://store.example.com/store/apps/dev?id=Hushmoor+Games";
+inline constexpr std::string_view kDeveloperPageUrl =
+    "https://store.example.com/store/apps/dev?id=Hushmoor+Games";
 
 // What goes over the network or to the system's address handler is never plain http.
 static_assert(kStatusPageUrl.starts_with("https://"), "the status page must be fetched over https");
 static_assert(kStoreAddress.starts_with("https://"), "store pages are opened over https");
 static_assert(kDeveloperPageUrl.starts_with("https://"), "store pages are opened over https");
-static_assert(kPackageId.find_first_of("&#?/ ") == std::string_view::npos, "a package identifier is one word");
+static_assert(kPackageId.find_first_of("&#?/ ") == std::string_view::npos,
+              "a package identifier is one word");
 
 // The store's details page of this game: path "/store/apps/details", the package under "id".
 inline std::string storeDetailsPageUrl() {

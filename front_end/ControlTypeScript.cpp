@@ -8,7 +8,9 @@
 namespace hm {
 
 namespace {
-int storedScheme() { return preferences().getInt(SettingsKeys::kContrType); }
+int storedScheme() {
+    return preferences().getInt(SettingsKeys::kContrType);
+}
 }  // namespace
 
 void ControlTypeScript::onStart() {
@@ -41,7 +43,9 @@ void ControlTypeScript::ChangeContr() {
     startRoutine(switchControls());
 }
 
-void ControlTypeScript::SetActiveContrTypeSign() { showControlMarks(swipeButton, joystickButton, storedScheme()); }
+void ControlTypeScript::SetActiveContrTypeSign() {
+    showControlMarks(swipeButton, joystickButton, storedScheme());
+}
 
 Routine ControlTypeScript::switchControls() {
     co_await WaitSeconds{kSwitchStep};

@@ -19,10 +19,10 @@ class ControlTypeScript : public Component {
     // The scheme in force in the level: 0 swipe, 1 joystick.
     static inline int32_t& CurrentControlType = hm::CurrentControlType;
 
-    Button* joystickButton = nullptr;   // second child: chosen mark
-    Button* swipeButton = nullptr;      // second child: chosen mark
-    Object* swipeControls = nullptr;    // shown only under swipe controls
-    Object* joystickControls = nullptr; // shown only under joystick controls
+    Button* joystickButton = nullptr;    // second child: chosen mark
+    Button* swipeButton = nullptr;       // second child: chosen mark
+    Object* swipeControls = nullptr;     // shown only under swipe controls
+    Object* joystickControls = nullptr;  // shown only under joystick controls
 
     static constexpr float kSwitchStep = 1.1f;  // s of game time before hiding, then before showing
 

@@ -7,9 +7,13 @@
 
 namespace hm {
 
-void WebPolling::beginFrame() { WebClient::instance().pollAll(); }
+void WebPolling::beginFrame() {
+    WebClient::instance().pollAll();
+}
 
-void LabelLocaliser::sceneLoaded(Scene& scene) { localise(scene); }
+void LabelLocaliser::sceneLoaded(Scene& scene) {
+    localise(scene);
+}
 
 int LabelLocaliser::localise(Scene& scene) {
     const TextTable& table = textTable();
@@ -39,7 +43,8 @@ FrontEndServices::~FrontEndServices() {
     engine.removeSubsystem(&webPolling);
 }
 
-std::unique_ptr<FrontEndServices> setUpFrontEnd(Engine& engine, const std::string& contentDir, std::string& error) {
+std::unique_ptr<FrontEndServices> setUpFrontEnd(Engine& engine, const std::string& contentDir,
+                                                std::string& error) {
     if (!textTable().loadFile(contentDir + "/texts.toml", error)) return nullptr;
     return std::make_unique<FrontEndServices>(engine);
 }

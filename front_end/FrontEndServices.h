@@ -37,6 +37,7 @@ struct FrontEndServices {
 
 // Loads contentDir/texts.toml into the text table and installs the services. Null with the
 // problem in error when the texts cannot be read.
-std::unique_ptr<FrontEndServices> setUpFrontEnd(Engine& engine, const std::string& contentDir, std::string& error);
+std::unique_ptr<FrontEndServices> setUpFrontEnd(Engine& engine, const std::string& contentDir,
+                                                std::string& error);
 
 }  // namespace hm

@@ -45,8 +45,9 @@ Routine LoadGame::loading() {
             co_return;
         }
         co_await WaitSeconds{Random::global().range(kShortestWait, kLongestWait)};
-        if (progressBar) progressBar->setFillAmount(progressBar->fillAmount() +
-                                                    Random::global().range(kSmallestStep, kLargestStep));
+        if (progressBar)
+            progressBar->setFillAmount(progressBar->fillAmount() +
+                                       Random::global().range(kSmallestStep, kLargestStep));
         const float now = progressBar ? progressBar->fillAmount() : 1.0f;
         if (!adShown && now >= kAdThreshold && !ADSControl::AdsOff) ShowCommercial();
     }

@@ -4,7 +4,9 @@
 
 namespace hm {
 
-void Logo::onStart() { startRoutine(waitForFrame()); }
+void Logo::onStart() {
+    startRoutine(waitForFrame());
+}
 
 Routine Logo::waitForFrame() {
     for (;;) {
@@ -16,8 +18,12 @@ Routine Logo::waitForFrame() {
     }
 }
 
-void MainMenuLoad::onCreate() { scheduleCall("LoadMainMenu", kDelay); }
+void MainMenuLoad::onCreate() {
+    scheduleCall("LoadMainMenu", kDelay);
+}
 
-void MainMenuLoad::LoadMainMenu() { engine().loadScene("MainMenu"); }
+void MainMenuLoad::LoadMainMenu() {
+    engine().loadScene("MainMenu");
+}
 
 }  // namespace hm

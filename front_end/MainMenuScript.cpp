@@ -100,7 +100,9 @@ void MainMenuScript::LoadLevel(int level) {
     engine().loadScene("Loading");
 }
 
-void MainMenuScript::OpenStartGameWindow() { setShown(generalMenu, false); }
+void MainMenuScript::OpenStartGameWindow() {
+    setShown(generalMenu, false);
+}
 
 void MainMenuScript::OpenGeneralMenu() {
     setShown(generalMenu, true);
@@ -118,11 +120,17 @@ void MainMenuScript::CloseOptionsWindow() {
     interstitialUnlessAdsOff();
 }
 
-void MainMenuScript::VoteApp() { openAddress(BuildSettings::storeDetailsPageUrl()); }
+void MainMenuScript::VoteApp() {
+    openAddress(BuildSettings::storeDetailsPageUrl());
+}
 
-void MainMenuScript::OtherApps() { openAddress(std::string(BuildSettings::kDeveloperPageUrl)); }
+void MainMenuScript::OtherApps() {
+    openAddress(std::string(BuildSettings::kDeveloperPageUrl));
+}
 
-void MainMenuScript::QuitGame() { engine().quit(); }
+void MainMenuScript::QuitGame() {
+    engine().quit();
+}
 
 void MainMenuScript::ChangeContr() {
     if (setControlButtons(swipeButton, joystickButton, preferences().getInt(SettingsKeys::kContrType)))

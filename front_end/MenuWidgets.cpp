@@ -13,7 +13,9 @@ void setInteractable(Button* button, bool interactable) {
     if (button) button->interactable = interactable;
 }
 
-Object* childOf(Button* button, size_t index) { return button ? button->object().child(index) : nullptr; }
+Object* childOf(Button* button, size_t index) {
+    return button ? button->object().child(index) : nullptr;
+}
 
 void showControlMarks(Button* swipeButton, Button* joystickButton, int contrType) {
     setShown(childOf(swipeButton, 1), false);

@@ -34,7 +34,8 @@ bool collect(const toml::table& table, const std::string& prefix, const std::vec
                 return false;
             }
             if (!node.is_string()) {
-                error = where(source, node.source()) + prefix + "." + std::string(name.str()) + ": not a text";
+                error =
+                    where(source, node.source()) + prefix + "." + std::string(name.str()) + ": not a text";
                 return false;
             }
             texts[size_t(it - languages.begin())] = node.as_string()->get();

@@ -12,7 +12,9 @@ void MenuButton::onUpdate() {
     if (engine().input().button(kBackKey)) engine().quit();
 }
 
-void MenuButton::ButtonClick() { engine().loadScene(sceneName); }
+void MenuButton::ButtonClick() {
+    engine().loadScene(sceneName);
+}
 
 void SceneExit::onUpdate() {
     if (engine().input().buttonDown(kBackKey)) engine().loadScene(kExitScene);

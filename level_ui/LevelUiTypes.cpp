@@ -72,7 +72,9 @@ void registerLevelUiTypes(Registry& r) {
     r.add<MinimapCameraScript>("MinimapCameraScript")
         .field("playerTransform", &MinimapCameraScript::playerTransform)
         .field("cameraHeight", &MinimapCameraScript::cameraHeight);
-    r.add<MenuButton>("MenuButton").field("sceneName", &MenuButton::sceneName).operation("ButtonClick", &MenuButton::ButtonClick);
+    r.add<MenuButton>("MenuButton")
+        .field("sceneName", &MenuButton::sceneName)
+        .operation("ButtonClick", &MenuButton::ButtonClick);
     r.add<SceneExit>("SceneExit");
 }
 

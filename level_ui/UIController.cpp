@@ -23,7 +23,9 @@ void hide(Object* o) {
 void show(Object* o) {
     if (o) o->setActive(true);
 }
-void setGameTimeScale(float scale) { Engine::current().clock().setTimeScale(scale); }
+void setGameTimeScale(float scale) {
+    Engine::current().clock().setTimeScale(scale);
+}
 }  // namespace
 
 void UIController::onCreate() {
@@ -38,13 +40,14 @@ void UIController::onStart() {
     controlTypeScript = object().getComponent<ControlTypeScript>();
     startRoutine(ADSControl::RemoteAdSwitch());
     scheduleRepeatingCall("Show", kFirstAdTime, kAdPeriod);
-    for (Object* o : {optionsWindow, tasksWindow, helpWindow, unhideButton, hideButton, donutButton, gameOverWindow,
-                      winWindow, doorButton, itemNotice, keyNotice, lockButton})
+    for (Object* o : {optionsWindow, tasksWindow, helpWindow, unhideButton, hideButton, donutButton,
+                      gameOverWindow, winWindow, doorButton, itemNotice, keyNotice, lockButton})
         hide(o);
     if (pickButton) hide(&pickButton->object());
     hide(activateButton);
     hide(deactivateButton);
-    if (donutCountText) donutCountText->text = std::to_string(playerController ? playerController->m_DonutCount : 0);
+    if (donutCountText)
+        donutCountText->text = std::to_string(playerController ? playerController->m_DonutCount : 0);
     if (startPanel) startPanel->removeAfter(kStartPanelTime);
 }
 
@@ -112,11 +115,17 @@ void UIController::ContinueGame() {
     engine().loadScene("Loading");
 }
 
-void UIController::RateAppLink() { openAddress(BuildSettings::storeDetailsPageUrl()); }
+void UIController::RateAppLink() {
+    openAddress(BuildSettings::storeDetailsPageUrl());
+}
 
-void UIController::Show() { interstitialUnlessAdsOff(); }
+void UIController::Show() {
+    interstitialUnlessAdsOff();
+}
 
-void UIController::ShowCommercial() { ADSControl::ShowSimpleAd(); }
+void UIController::ShowCommercial() {
+    ADSControl::ShowSimpleAd();
+}
 
 void UIController::interstitialUnlessAdsOff() {
     if (!ADSControl::AdsOff) ShowCommercial();

@@ -14,9 +14,12 @@ namespace hm {
 
 const char* adResultName(AdResult r) {
     switch (r) {
-        case AdResult::Finished: return "finished";
-        case AdResult::Skipped: return "skipped";
-        case AdResult::Failed: return "failed";
+        case AdResult::Finished:
+            return "finished";
+        case AdResult::Skipped:
+            return "skipped";
+        case AdResult::Failed:
+            return "failed";
     }
     return "?";
 }
@@ -34,7 +37,9 @@ AdService& adService() {
     return *s;
 }
 
-void setAdService(std::unique_ptr<AdService> service) { installed() = std::move(service); }
+void setAdService(std::unique_ptr<AdService> service) {
+    installed() = std::move(service);
+}
 
 // Desktop.
 
@@ -43,7 +48,9 @@ void DesktopAdService::initialize(const std::string& gameId) {
     if (demo_) logLine("Ads: demo panels for game " + gameId);
 }
 
-bool DesktopAdService::isReady(const std::string&) const { return demo_ && initialized_; }
+bool DesktopAdService::isReady(const std::string&) const {
+    return demo_ && initialized_;
+}
 
 void DesktopAdService::show() {
     if (isReady()) showPanel({}, nullptr);
@@ -83,9 +90,9 @@ void DesktopAdService::showPanel(const std::string& placement, ResultHandler onR
         l->color = color;
     };
     label("Title", "Advertisement", 120, 84, {0.86f, 0.80f, 0.70f});
-    label("Note", placement.empty() ? "A placeholder where the ad network shows an interstitial."
-                                    : "A placeholder where the ad network shows the placement \"" +
-                                          placement + "\".",
+    label("Note",
+          placement.empty() ? "A placeholder where the ad network shows an interstitial."
+                            : "A placeholder where the ad network shows the placement \"" + placement + "\".",
           0, 36, {0.60f, 0.57f, 0.52f});
 
     Object* closeObject = root->createChild("Close");
@@ -131,7 +138,9 @@ bool TestAdService::isReady(const std::string& placement) const {
     return initialized_ && std::find(ready_.begin(), ready_.end(), placement) != ready_.end();
 }
 
-void TestAdService::show() { calls_.push_back({Call::Kind::Show, {}, false}); }
+void TestAdService::show() {
+    calls_.push_back({Call::Kind::Show, {}, false});
+}
 
 void TestAdService::show(const std::string& placement, ResultHandler onResult) {
     calls_.push_back({Call::Kind::Show, placement, bool(onResult)});

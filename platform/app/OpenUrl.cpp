@@ -50,6 +50,8 @@ AddressOpener& addressOpener() {
     return *o;
 }
 
-void setAddressOpener(std::unique_ptr<AddressOpener> opener) { installed() = std::move(opener); }
+void setAddressOpener(std::unique_ptr<AddressOpener> opener) {
+    installed() = std::move(opener);
+}
 
 }  // namespace hm

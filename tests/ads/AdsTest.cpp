@@ -56,8 +56,10 @@ TEST_F(AdsTest, ThePageSwitchesInterstitialsOnlyWithReadableText) {
         std::vector<std::string> lines = check(200, c.body);
         EXPECT_EQ(AdsOff, c.after) << "\"" << c.body << "\"";
         std::vector<std::string> expected = {"Started", c.body};
-        if (c.breaks) expected.push_back("Break");
-        else expected.push_back(c.body);
+        if (c.breaks)
+            expected.push_back("Break");
+        else
+            expected.push_back(c.body);
         EXPECT_EQ(lines, expected) << "\"" << c.body << "\"";
     }
 }
@@ -210,7 +212,8 @@ TEST_F(AdsTest, OnlyPlainHttpsAddressesReachTheSystem) {
     for (const char* address : refused) EXPECT_FALSE(openAddress(address)) << address;
     EXPECT_TRUE(opener->opened().empty());
     EXPECT_TRUE(openAddress("https://store.example.com/store/apps/details?id=com.example.hushmoor"));
-    EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://store.example.com/store/apps/details?id=com.example.hushmoor"});
+    EXPECT_EQ(opener->opened(), std::vector<std::string>{
+                                    "https://store.example.com/store/apps/details?id=com.example.hushmoor"});
     EXPECT_EQ(BuildSettings::storeDetailsPageUrl(), opener->opened()[0]);
     std::string reason;
     EXPECT_TRUE(isOpenableAddress(std::string(BuildSettings::kDeveloperPageUrl), reason)) << reason;

@@ -99,13 +99,16 @@ class FrontEndTest : public ::testing::Test {
 };
 
 // A button on a new object, with plain child objects named as given (marks, labels).
-inline Button* makeButton(Scene& s, const std::string& name, Object* parent, std::vector<std::string> children = {}) {
+inline Button* makeButton(Scene& s, const std::string& name, Object* parent,
+                          std::vector<std::string> children = {}) {
     Object* o = s.createObject(name, parent);
     for (auto& c : children) s.createObject(c, o);
     return o->addComponent<Button>();
 }
 
-inline bool shown(const Object* o) { return o && !o->removed() && o->activeInHierarchy(); }
+inline bool shown(const Object* o) {
+    return o && !o->removed() && o->activeInHierarchy();
+}
 // The child's own shown flag (its window may be hidden as a whole).
 inline bool shownChild(const Button* b, size_t i) {
     const Object* c = b ? b->object().child(i) : nullptr;

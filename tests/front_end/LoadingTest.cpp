@@ -29,7 +29,9 @@ class LoadingTest : public FrontEndTest {
             loader = o->addComponent<LoadGame>();
             loader->progressBar = bar;
             for (int i = 0; i < 5; ++i) loader->hints.push_back(s.createObject("Hint" + std::to_string(i)));
-            s.createObject("Watcher")->addComponent<BarWatcher>()->watch = [this] { if (watch) watch(); };
+            s.createObject("Watcher")->addComponent<BarWatcher>()->watch = [this] {
+                if (watch) watch();
+            };
         };
     }
     int shownHints() const {

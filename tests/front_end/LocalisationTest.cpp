@@ -99,13 +99,14 @@ TEST_F(LocalisationTest, StoppedGameTimeHoldsTheRefresh) {
 TEST(TextTable, KeysNestLanguagesFallBackAndMistakesAreReportedWithTheirLine) {
     TextTable table;
     std::string error;
-    ASSERT_TRUE(table.loadText("languages = [\"en\", \"de\", \"fr\"]\n"
-                               "[hud]\n"
-                               "run = { en = \"RUN\", de = \"RENNEN\" }\n"
-                               "[help.text]\n"
-                               "en = \"Hide.\"\n"
-                               "fr = \"Cachez-vous.\"\n",
-                               "t.toml", error))
+    ASSERT_TRUE(
+        table.loadText("languages = [\"en\", \"de\", \"fr\"]\n"
+                       "[hud]\n"
+                       "run = { en = \"RUN\", de = \"RENNEN\" }\n"
+                       "[help.text]\n"
+                       "en = \"Hide.\"\n"
+                       "fr = \"Cachez-vous.\"\n",
+                       "t.toml", error))
         << error;
     EXPECT_EQ(table.languages(), (std::vector<std::string>{"en", "de", "fr"}));
     ASSERT_NE(table.find("hud.run"), nullptr);
@@ -121,7 +122,8 @@ TEST(TextTable, KeysNestLanguagesFallBackAndMistakesAreReportedWithTheirLine) {
     };
     const Bad bad[] = {
         {"[hud]\nrun = { en = \"RUN\" }\n", "needs languages"},
-        {"languages = [\"en\"]\n[hud]\nrun = { en = \"RUN\", xx = \"?\" }\n", "t.toml:3: hud.run.xx: not one of"},
+        {"languages = [\"en\"]\n[hud]\nrun = { en = \"RUN\", xx = \"?\" }\n",
+         "t.toml:3: hud.run.xx: not one of"},
         {"languages = [\"en\", \"de\"]\n[hud]\nrun = { de = \"RENNEN\" }\n", "t.toml:3: hud.run: no en text"},
         {"languages = [\"en\"]\n[hud]\nrun = 3\n", "t.toml:3: hud.run: a key is a table"},
         {"languages = [\"en\"]\n[hud\n", "t.toml:2:"},
@@ -136,8 +138,8 @@ TEST(TextTable, KeysNestLanguagesFallBackAndMistakesAreReportedWithTheirLine) {
 
 TEST_F(LocalisationTest, LabelsNamingAKeyGetTheirTextsWhenTheSceneLoads) {
     std::string error;
-    ASSERT_TRUE(textTable().loadText("languages = [\"en\", \"de\"]\n[menu]\nplay = { en = \"Play\", de = \"Spielen\" }\n",
-                                     "texts", error))
+    ASSERT_TRUE(textTable().loadText(
+        "languages = [\"en\", \"de\"]\n[menu]\nplay = { en = \"Play\", de = \"Spielen\" }\n", "texts", error))
         << error;
     LabelLocaliser localiser;
     engine.addSubsystem(&localiser);
@@ -189,8 +191,8 @@ TEST(GameTexts, EveryKeyTheScenesNameIsInTheTable) {
     SceneBuilder builder(dir);
     std::set<std::string> missing;
     int keys = 0;
-    for (const std::string& name : {std::string("Logo"), std::string("MainMenu"), std::string("Loading"),
-                                    std::string("1")}) {
+    for (const std::string& name :
+         {std::string("Logo"), std::string("MainMenu"), std::string("Loading"), std::string("1")}) {
         Engine engine;
         Scene scene(name, 0);
         ContentDiagnostics d;

@@ -28,7 +28,8 @@ class MainMenuTest : public FrontEndTest {
             for (int n = 1; n <= 15; ++n)
                 menu->levelButtons.push_back(makeButton(s, "Level" + std::to_string(n), general, {"Open"}));
             for (int i = 0; i < 10; ++i)
-                menu->languageButtons.push_back(makeButton(s, "Language" + std::to_string(i), options, {"Mark", "Label"}));
+                menu->languageButtons.push_back(
+                    makeButton(s, "Language" + std::to_string(i), options, {"Mark", "Label"}));
             menu->swipeButton = makeButton(s, "Swipe", options, {"Label", "Mark"});
             menu->joystickButton = makeButton(s, "Joystick", options, {"Label", "Mark"});
             menu->musicSlider = s.createObject("MusicSlider", options)->addComponent<Slider>();
@@ -129,9 +130,14 @@ TEST_F(MainMenuTest, ProgressUnlocksTheNextLevel) {
     std::vector<int> all;
     for (int n = 1; n <= 15; ++n) all.push_back(n);
     const Case cases[] = {
-        {0, {1}}, {1, {1, 2}}, {5, {1, 2, 3, 4, 5, 6}}, {14, all}, {15, all},
+        {0, {1}},
+        {1, {1, 2}},
+        {5, {1, 2, 3, 4, 5, 6}},
+        {14, all},
+        {15, all},
         // Values no win can write open nothing beyond the first.
-        {16, {1}}, {-3, {1}},
+        {16, {1}},
+        {-3, {1}},
     };
     for (const Case& c : cases) {
         preferences().setInt(SettingsKeys::kCompletedLevels, c.completed);

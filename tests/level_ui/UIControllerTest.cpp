@@ -85,9 +85,7 @@ class UIControllerTest : public FrontEndTest {
         ui->donutCountText = object("DonutCount")->addComponent<TextLabel>();
         ui->donutCountText->text = "9";
     }
-    int arrivals() const {
-        return int(engine.scene()->findAll("Arrival", false).size());
-    }
+    int arrivals() const { return int(engine.scene()->findAll("Arrival", false).size()); }
     // Runs this much game time; the time of each interstitial asked for, from the start of the run.
     std::vector<double> interstitialTimes(double forSeconds) {
         std::vector<double> times;
@@ -119,13 +117,13 @@ TEST_F(UIControllerTest, TheStartHidesTheContextAndTheWindowsAndCountsNoDonuts) 
 
     EXPECT_EQ(ui->playerController, engine.scene()->find("Player")->getComponent<FirstPersonController>());
     EXPECT_EQ(ui->controlTypeScript, ui->object().getComponent<ControlTypeScript>());
-    for (Object* o : {ui->optionsWindow, ui->tasksWindow, ui->helpWindow, ui->unhideButton, ui->hideButton,
-                      ui->donutButton, ui->gameOverWindow, ui->winWindow, ui->doorButton, ui->itemNotice,
-                      ui->keyNotice, ui->lockButton, &ui->pickButton->object(), ui->activateButton,
-                      ui->deactivateButton})
+    for (Object* o :
+         {ui->optionsWindow, ui->tasksWindow, ui->helpWindow, ui->unhideButton, ui->hideButton,
+          ui->donutButton, ui->gameOverWindow, ui->winWindow, ui->doorButton, ui->itemNotice, ui->keyNotice,
+          ui->lockButton, &ui->pickButton->object(), ui->activateButton, ui->deactivateButton})
         EXPECT_FALSE(shown(o)) << o->name();
-    for (Object* o : {ui->playControl1, ui->playControl2, ui->playControl3, ui->playControl4, ui->playControl5,
-                      ui->playControl6, ui->playControl7, ui->startPanel})
+    for (Object* o : {ui->playControl1, ui->playControl2, ui->playControl3, ui->playControl4,
+                      ui->playControl5, ui->playControl6, ui->playControl7, ui->startPanel})
         EXPECT_TRUE(shown(o)) << o->name();
     EXPECT_EQ(ui->donutCountText->text, "0");
 
