@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/core/Component.h"
-#include "platform/core/Routine.h"
 
 namespace hm {
 
