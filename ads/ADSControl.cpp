@@ -33,7 +33,6 @@ Routine ADSControl::RemoteAdSwitch() {
     // its scene), the request is released with it.
     std::shared_ptr<WebRequest> request = WebRequest::get(StatusPageUrl);
     logLine("Started");
-    // A named awaiter: this compiler destroys a temporary one twice when it holds a closure.
     WaitUntil finished{[request] { return request->isDone(); }};
     co_await finished;
     // An error status or a failed transfer counts as no answer: a host's error page must not

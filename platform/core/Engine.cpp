@@ -424,10 +424,10 @@ void WaitFrame::await_suspend(Routine::Handle h) const {
     w.afterFrame = Engine::current().clock().frameCount();
 }
 
-void WaitUntil::await_suspend(Routine::Handle h) const {
+void WaitUntil::Awaiter::await_suspend(Routine::Handle h) const {
     auto& w = h.promise().wait;
     w.kind = RoutineWait::Kind::Condition;
-    w.condition = condition;
+    w.condition = *condition;
 }
 
 }  // namespace hm

@@ -124,7 +124,6 @@ private:
     friend class Component;
     friend struct WaitSeconds;
     friend struct WaitFrame;
-    friend struct WaitUntil;
 
     struct RoutineEntry {
         uint64_t id;

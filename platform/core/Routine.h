@@ -70,12 +70,21 @@ struct WaitFrame {
     void await_resume() const noexcept {}
 };
 
-// Waits until the condition holds, looked at once per frame (web requests use it).
+// Waits until the condition holds, looked at once per frame (web requests use it). Name it
+// before awaiting it: `WaitUntil done{[r] { return r->isDone(); }}; co_await done;`. GCC 12
+// mishandles a closure that lives in a co_await temporary (it is destroyed twice), so awaiting
+// a temporary does not compile.
 struct WaitUntil {
     std::function<bool()> condition;
-    bool await_ready() const { return condition(); }
-    void await_suspend(Routine::Handle h) const;
-    void await_resume() const noexcept {}
+
+    struct Awaiter {
+        const std::function<bool()>* condition;  // the named WaitUntil outlives the wait
+        bool await_ready() const { return (*condition)(); }
+        void await_suspend(Routine::Handle h) const;
+        void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() const& { return Awaiter{&condition}; }
+    void operator co_await() const&& = delete;
 };
 
 // Names one started routine so it can be stopped.

@@ -22,6 +22,13 @@ struct Worker : Component {
             co_await WaitFrame{};
         }
     }
+    bool ready = false;
+    Routine waitForReady() {
+        std::string note = "ready seen";  // a capture that owns memory
+        WaitUntil seen{[this, note] { return ready && !note.empty(); }};
+        co_await seen;
+        log.push_back(note);
+    }
     void Ping() { log.push_back("ping"); }
     void Tick() { ++ticks; }
 };
@@ -116,4 +123,17 @@ TEST_F(RoutineTest, ScheduledCallsOnceAndRepeatingRunOnScaledTime) {
     w->cancelScheduledCall("Tick");
     f.frames(10, 0.01);
     EXPECT_EQ(w->ticks, 4);
+}
+
+TEST_F(RoutineTest, ConditionWaitsResumeOnceTheConditionHolds) {
+    w->startRoutine(w->waitForReady());
+    f.frames(3);
+    EXPECT_TRUE(w->log.empty());
+    w->ready = true;
+    f.frame();
+    EXPECT_EQ(w->log, (std::vector<std::string>{"ready seen"}));
+    // Already true when awaited: no wait at all.
+    w->log.clear();
+    w->startRoutine(w->waitForReady());
+    EXPECT_EQ(w->log, (std::vector<std::string>{"ready seen"}));
 }
