@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/ScenarioRunner.h"
+#include "platform/web/WebRequest.h"
 #include "player/ScenarioPlayer.h"
 
 namespace {
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
         printHelp();
         return 2;
     }
+
+    // Headless runs never go out to the network: every web request fails at once, the same way
+    // each time, so runs repeat (the remote switch then leaves its flag as it is).
+    hm::WebClient::instance().setTransport(std::make_unique<hm::CannedWebTransport>());
 
     hm::ScenarioGame game;
     bool setUpFailed = false;
