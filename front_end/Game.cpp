@@ -18,6 +18,9 @@ std::unique_ptr<GameServices> setUpGame(Engine& engine, const std::string& conte
     if (!loadGameSounds(contentDir, error)) return nullptr;
     auto services = std::make_unique<GameServices>();
     services->physics = std::make_unique<PhysicsWorld>(engine);
+    // The enemy walks right up to the player's position and catches by distance, so its body never
+    // needs to stop the player's; and a hidden player must not be shoved out of a hiding place.
+    services->physics->setLayersCollide(layers::index("Player"), layers::index("Enemy"), false);
     services->audio = std::make_unique<AudioSystem>(std::move(soundDevice));
     engine.addSubsystem(services->audio.get());
     services->frontEnd = setUpFrontEnd(engine, contentDir, error);

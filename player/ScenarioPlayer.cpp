@@ -140,10 +140,19 @@ bool standingRoomAt(PhysicsWorld& world, const Player& p, const Vec3& feet, cons
     const Vec3 toChest = chest - anchor;
     const float distance = glm::length(toChest);
     if (distance > 1e-4f) {
-        // The ray starts inside the target, so what it meets is in the way unless it is part of it.
-        auto hit = world.raycast(anchor, toChest / distance, distance, layers::kAll, p.object);
-        if (hit && hit->object && !hit->object->isDescendantOf(&target) && hit->object != &target)
-            return false;
+        // The ray starts inside the target, so what it meets is in the way unless it is part of it;
+        // past the target's own parts it goes on, so a wall behind a bed frame still counts.
+        const Vec3 direction = toChest / distance;
+        Vec3 from = anchor;
+        float left = distance;
+        for (int i = 0; i < 16 && left > 1e-3f; ++i) {
+            auto hit = world.raycast(from, direction, left, layers::kAll, p.object);
+            if (!hit) break;
+            if (!hit->object || (hit->object != &target && !hit->object->isDescendantOf(&target))) return false;
+            const float step = hit->distance + 0.01f;
+            from += direction * step;
+            left -= step;
+        }
     }
     return true;
 }
@@ -154,9 +163,12 @@ struct Spot {
 };
 
 // The best floor spot among horizontal offsets around `center`, floors searched from `top` down.
+// With a preferred floor height the spot nearest to it wins ties; without, the lowest floor
+// (the real floor over furniture tops).
 std::optional<Spot> bestSpot(PhysicsWorld& world, const Player& p, const Vec3& center, float top,
                              const std::vector<Vec2>& offsets, const Object& target,
-                             const std::vector<Bounds>& targetBounds) {
+                             const std::vector<Bounds>& targetBounds,
+                             std::optional<float> preferredFloor = std::nullopt) {
     const float walkableY = std::cos(glm::radians(std::clamp(p.mover->slopeLimit, 0.0f, 90.0f)));
     struct Found {
         Vec3 feet;
@@ -178,7 +190,8 @@ std::optional<Spot> bestSpot(PhysicsWorld& world, const Player& p, const Vec3& c
     const Vec3 now = p.object->position();
     for (const Found& f : found) {
         // Nearest first; the real floor over furniture tops; the player's side of a door on a tie.
-        Spot s{f.feet, f.horizontal + 2.0f * (f.feet.y - lowest) + 0.05f * glm::distance(f.feet, now)};
+        const float height = preferredFloor ? std::abs(f.feet.y - *preferredFloor) : f.feet.y - lowest;
+        Spot s{f.feet, f.horizontal + 2.0f * height + 0.05f * glm::distance(f.feet, now)};
         if (!best || s.score < best->score) best = s;
     }
     return best;
@@ -218,7 +231,8 @@ std::string goTo(Engine& engine, const std::string& spec) {
                 offsets.emplace_back(std::sin(a) * (half.x + r) * t, std::cos(a) * (half.z + r) * t);
             }
         const float top = centre.y + std::min(half.y, 1.0f) + 0.05f;
-        auto spot = bestSpot(*world, p, centre, top, offsets, *target, solidBounds);
+        // A volume on the floor (a bed's) wants the floor it stands on, not a lower one outside.
+        auto spot = bestSpot(*world, p, centre, top, offsets, *target, solidBounds, b.min.y);
         const float h = p.mover->height;
         if (spot && spot->feet.y <= b.max.y && spot->feet.y + h >= b.min.y) {
             placeFeet(p, spot->feet);

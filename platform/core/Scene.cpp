@@ -82,6 +82,30 @@ Object* Scene::findWithTag(const std::string& tag) const {
     return nullptr;
 }
 
+bool Scene::wasRemoved(const std::string& name) const {
+    for (auto& o : graveyard_) {
+        bool found = false;
+        std::function<void(const Object&)> visit = [&](const Object& x) {
+            if (x.name() == name) found = true;
+            for (size_t i = 0; i < x.childCount() && !found; ++i) visit(*x.child(i));
+        };
+        visit(*o);
+        if (found) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Scene::allNames() const {
+    std::vector<std::string> out;
+    std::function<void(const Object&)> visit = [&](const Object& x) {
+        out.push_back(x.name());
+        for (size_t i = 0; i < x.childCount(); ++i) visit(*x.child(i));
+    };
+    for (auto& r : roots_) visit(*r);
+    for (auto& g : graveyard_) visit(*g);
+    return out;
+}
+
 std::vector<Object*> Scene::findAllWithTag(const std::string& tag) const {
     std::vector<Object*> out;
     forEachObject([&](Object& o) { if (o.tag() == tag) out.push_back(&o); }, false);

@@ -29,6 +29,10 @@ public:
     // "a/b/c": a root (or, failing that, any object) named a, then children by name.
     Object* findPath(const std::string& path, bool includeInactive = true) const;
     Object* findWithTag(const std::string& tag) const;
+    // An object of this name was in the scene and has been removed since.
+    bool wasRemoved(const std::string& name) const;
+    // Every name in the scene, removed objects' included.
+    std::vector<std::string> allNames() const;
     std::vector<Object*> findAllWithTag(const std::string& tag) const;
     std::vector<Object*> findAll(const std::string& name, bool includeInactive = false) const;
     template <class T>

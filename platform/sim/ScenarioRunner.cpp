@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 #include "platform/core/Log.h"
@@ -15,6 +16,16 @@
 namespace hm {
 
 namespace {
+
+// Names of objects that existed earlier in this script's run (in scenes since replaced), so a
+// check on one reads as hidden while a name that never was is reported.
+std::set<std::string> g_earlierNames;
+
+struct NameRecorder : Subsystem {
+    void sceneUnloading(Scene& s) override {
+        for (auto& n : s.allNames()) g_earlierNames.insert(n);
+    }
+};
 
 std::vector<std::string> tokenize(const std::string& line, std::string& error) {
     std::vector<std::string> out;
@@ -237,6 +248,15 @@ PathValue readPath(Engine& engine, const std::string& path) {
             r.error = "a path needs .active, .x, .y, .z or :Component.field";
             return r;
         }
+        // A removed object reads as hidden; a name that never was is a mistake in the script.
+        if (!o && p.property == "active") {
+            std::string last = p.object.substr(p.object.rfind('/') + 1);
+            bool removed = g_earlierNames.count(last) || (engine.scene() && engine.scene()->wasRemoved(last));
+            if (!removed && p.object.rfind("tag:", 0) != 0) {
+                r.error = "no object \"" + p.object + "\"";
+                return r;
+            }
+        }
         return objectProperty(o, p.property);
     }
     if (!o) {
@@ -334,7 +354,10 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
     } else {
         setPreferences(std::make_unique<FilePreferences>(options_.dataDir));
     }
+    g_earlierNames.clear();
     Engine engine;
+    NameRecorder names;
+    engine.addSubsystem(&names);
     std::shared_ptr<void> services = game_.setUp ? game_.setUp(engine) : nullptr;  // ends before the engine
 
     auto emit = [&](const std::string& line) {

@@ -121,7 +121,7 @@ frames 2
 expect Gizmo:Gadget.speed >= 1.5
 expect Gizmo:Gadget.speed < 2
 expect Gizmo:Gadget.speed != 3
-expect NoSuchThing.active == false
+call Gizmo:Gadget Press
 load Hall
 expect $scene == "Hall"
 expect RoomMarker.active == false
@@ -130,20 +130,22 @@ expect HallMarker.active == true
     for (auto& l : r.lines) ADD_FAILURE() << l;
     EXPECT_FALSE(r.scriptError);
     EXPECT_EQ(r.failed, 0);
-    EXPECT_EQ(r.passed, 28);
+    EXPECT_EQ(r.passed, 27);
 }
 
 TEST(ScenarioRunnerTest, FailedChecksPrintTheLineTheExpectedAndTheActualValue) {
     auto r = run("load Room\nexpect Gizmo:Gadget.speed == 2\nclick Secret\nexpect Gizmo:Gadget.label == \"busy\"\n"
-                 "expect Gizmo:Gadget.speed > 1\nexpect Gizmo:Nothing.speed == 1\n");
+                 "expect Gizmo:Gadget.speed > 1\nexpect Gizmo:Nothing.speed == 1\nexpect Misspelt.active == false\n");
     EXPECT_FALSE(r.scriptError);
     EXPECT_EQ(r.passed, 1);
-    EXPECT_EQ(r.failed, 4);
-    ASSERT_EQ(r.lines.size(), 4u);
+    EXPECT_EQ(r.failed, 5);
+    ASSERT_EQ(r.lines.size(), 5u);
     EXPECT_EQ(r.lines[0], "test.hms:2: expect Gizmo:Gadget.speed ==: expected 2, actual 1.5");
     EXPECT_EQ(r.lines[1], "test.hms:3: click Secret: expected a shown, interactable button, actual it is hidden");
     EXPECT_EQ(r.lines[2], "test.hms:4: expect Gizmo:Gadget.label ==: expected \"busy\", actual \"idle\"");
     EXPECT_NE(r.lines[3].find("has no Nothing"), std::string::npos);
+    // A name that never was is a mistake, not a hidden object.
+    EXPECT_NE(r.lines[4].find("(no object \"Misspelt\")"), std::string::npos) << r.lines[4];
 }
 
 TEST(ScenarioRunnerTest, ScriptErrorsStopTheScriptWithFileAndLine) {
