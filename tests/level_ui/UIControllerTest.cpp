@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ads/ADSControl.h"
 #include "front_end/ControlTypeScript.h"
 #include "front_end/SettingsKeys.h"
@@ -152,14 +154,14 @@ TEST_F(UIControllerTest, EachWindowStopsGameTimeAndClosingOneAsksForAnInterstiti
             frames(1);
             AdsOff = adsOff;  // after the start's own check has had its say
             ads->clearCalls();
-            (ui->*c.open)();
+            std::invoke(c.open, *ui);
             EXPECT_TRUE(shown(ui->*c.window));
             EXPECT_EQ(engine.clock().timeScale(), 0.0f);
             EXPECT_EQ(interstitials(), 0);
             const double before = engine.clock().gameTime();
             frames(30);
             EXPECT_EQ(engine.clock().gameTime(), before);
-            (ui->*c.close)();
+            std::invoke(c.close, *ui);
             EXPECT_FALSE(shown(ui->*c.window));
             EXPECT_EQ(engine.clock().timeScale(), 1.0f);
             EXPECT_EQ(interstitials(), adsOff ? 0 : 1) << (ui->*c.window)->name() << " AdsOff " << adsOff;
