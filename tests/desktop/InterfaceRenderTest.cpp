@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -234,7 +235,9 @@ TEST_F(InterfaceRender, ResizedWindowIsDrawnAtItsNewSizeWithTheLayoutFollowing) 
 TEST_F(InterfaceRender, ScreenshotsRoundTripThroughPng) {
     load([&](Scene& s) { buildDemoRoom(s); });
     Picture p = frame();
-    const auto dir = std::filesystem::temp_directory_path() / "hushmoor-screenshot-test";
+    // A folder of this process's own: two test runs on one machine must not share it.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("hushmoor-screenshot-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "frame.png").string();
     std::string error;
