@@ -14,8 +14,11 @@
 #include "front_end/GameValues.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/GlRenderer.h"
+#include "platform/ads/AdService.h"
+#include "platform/app/OpenUrl.h"
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/desktop/Screenshot.h"
+#include "platform/desktop/SdlAddressOpener.h"
 #include "platform/desktop/Window.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/widgets/ButtonShortcut.h"
@@ -27,7 +30,7 @@ struct Options {
     std::string dataDir, scene, screenshot, contentDir = hm::defaultContentDirectory();
     int width = 1280, height = 720;
     long frames = -1;
-    bool fullscreen = false, touch = false;
+    bool fullscreen = false, touch = false, adDemo = false;
 };
 
 void printHelp() {
@@ -38,6 +41,7 @@ void printHelp() {
         "  --size WxH            window size (default 1280x720)\n"
         "  --fullscreen          start fullscreen (F11 toggles)\n"
         "  --touch               the mouse acts as a finger on the on-screen controls\n"
+        "  --ad-demo             show a placeholder panel wherever an ad would be shown\n"
         "  --frames N            run N frames, then exit\n"
         "  --screenshot FILE.png with --frames: write the last frame's picture\n"
         "  --content DIR         scene data folder\n"
@@ -65,6 +69,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--content") o.contentDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--touch") o.touch = true;
+        else if (a == "--ad-demo") o.adDemo = true;
         else if (a == "--frames") o.frames = std::strtol(value().c_str(), nullptr, 10);
         else if (a == "--size") {
             std::string v = value();
@@ -321,6 +326,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;
     }
+    // Store pages open in the system's browser; the desktop has no ad network, only the demo panel.
+    hm::setAddressOpener(std::make_unique<hm::SdlAddressOpener>());
+    hm::setAdService(std::make_unique<hm::DesktopAdService>(options.adDemo));
     hm::GlRenderer renderer;
     if (!renderer.initialize(error)) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
