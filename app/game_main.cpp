@@ -1,13 +1,21 @@
 // hushmoor: the game in a window, with sound, keyboard, mouse, gamepad and touch.
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "content/ContentScenes.h"
 #include "front_end/Game.h"
@@ -30,7 +38,7 @@ struct Options {
     std::string dataDir, scene, screenshot, contentDir = hm::defaultContentDirectory();
     int width = 1280, height = 720;
     long frames = -1;
-    bool fullscreen = false, touch = false, adDemo = false;
+    bool fullscreen = false, touch = false, adDemo = false, benchmark = false;
 };
 
 void printHelp() {
@@ -45,6 +53,9 @@ void printHelp() {
         "  --frames N            run N frames, then exit\n"
         "  --screenshot FILE.png with --frames: write the last frame's picture\n"
         "  --content DIR         scene data folder\n"
+        "  --benchmark           time a run (level 8 and 600 frames unless --scene and --frames say\n"
+        "                        otherwise) while the view turns, and print frame times, draw calls,\n"
+        "                        peak memory and the time from start to the first frame\n"
         "  --help                this text\n"
         "Keys: WASD move, mouse look, Shift run, Space jump, E use, F eat, right mouse throw,\n"
         "Tab tasks, Escape back, F11 fullscreen, F3 debug overlay.");
@@ -70,6 +81,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--touch") o.touch = true;
         else if (a == "--ad-demo") o.adDemo = true;
+        else if (a == "--benchmark") o.benchmark = true;
         else if (a == "--frames") o.frames = std::strtol(value().c_str(), nullptr, 10);
         else if (a == "--size") {
             std::string v = value();
@@ -274,11 +286,112 @@ private:
     int nextFinger_ = 1;
 };
 
+// Seconds since the kernel started this process (program loading and libraries included), to the
+// clock's tick of 10 ms or so.
+double secondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The name in brackets may hold spaces: fields are counted from its closing bracket.
+    size_t at = text.rfind(')');
+    if (at == std::string::npos) return -1;
+    const char* p = text.c_str() + at + 1;
+    unsigned long long startTicks = 0;
+    for (int field = 3; field <= 22 && *p; ++field) {
+        while (*p == ' ') ++p;
+        if (field == 22) startTicks = std::strtoull(p, nullptr, 10);
+        while (*p && *p != ' ') ++p;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(startTicks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Peak resident memory of the process so far, MB.
+double peakMemoryMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+constexpr std::string_view kBenchmarkScene = "8";
+
+// CPU time used so far, ms: by every thread of the process (the rasteriser's too), or by this one.
+double cpuMilliseconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) * 1e-3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// What a --benchmark run records of each frame; storage is taken before the run starts.
+class BenchmarkRecord {
+  public:
+    explicit BenchmarkRecord(long frames) {
+        for (auto* v : {&frameMs_, &stepsMs_, &submitMs_}) v->reserve(size_t(frames));
+        for (auto* v : {&drawCalls_, &triangles_}) v->reserve(size_t(frames));
+        cpuStart_ = cpuMilliseconds(RUSAGE_SELF);
+        mainCpuStart_ = cpuMilliseconds(RUSAGE_THREAD);
+    }
+
+    // After a frame was shown: its wall time and what the renderer counted.
+    void add(double frameMs, const hm::RenderStats& stats) {
+        // The first frame ends the start: everything before it is loading.
+        if (frameMs_.empty()) firstFrameSeconds_ = secondsSinceProcessStart();
+        frameMs_.push_back(frameMs);
+        stepsMs_.push_back(stats.physicsMs + stats.logicMs);
+        submitMs_.push_back(stats.renderMs);
+        drawCalls_.push_back(stats.drawCalls);
+        triangles_.push_back(stats.triangles);
+    }
+
+    void report(const std::string& scene, int width, int height) {
+        const double frames = double(std::max<size_t>(1, frameMs_.size()));
+        const double cpu = (cpuMilliseconds(RUSAGE_SELF) - cpuStart_) / frames;
+        const double mainCpu = (cpuMilliseconds(RUSAGE_THREAD) - mainCpuStart_) / frames;
+        double sum = 0;
+        for (double ms : frameMs_) sum += ms;
+        const char* gl = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::printf("benchmark: scene %s, %zu frames at %dx%d, renderer %s\n", scene.c_str(), frameMs_.size(), width,
+                    height, gl ? gl : "unknown");
+        std::printf("frame time: median %.2f ms, 99th percentile %.2f ms, mean %.2f ms, worst %.2f ms\n",
+                    share(frameMs_, 0.5), share(frameMs_, 0.99), sum / frames, share(frameMs_, 1));
+        std::printf("  of which (medians): game steps %.2f ms, drawing submitted %.2f ms; the rest waits for the "
+                    "rasteriser and the display\n",
+                    share(stepsMs_, 0.5), share(submitMs_, 0.5));
+        std::printf("CPU time per frame: %.2f ms in all threads, %.2f ms in the main thread\n", cpu, mainCpu);
+        std::printf("draw calls per frame: median %.0f, most %.0f\n", share(drawCalls_, 0.5), share(drawCalls_, 1));
+        std::printf("triangles per frame: median %.0f\n", share(triangles_, 0.5));
+        std::printf("peak memory: %.1f MB\n", peakMemoryMegabytes());
+        std::printf("start to first frame: %.3f s\n", firstFrameSeconds_);
+        std::fflush(stdout);
+    }
+
+  private:
+    // The value below which this share of the frames lies (0.5 the median, 1 the largest).
+    template <class T>
+    static double share(std::vector<T> values, double part) {
+        if (values.empty()) return 0;
+        std::sort(values.begin(), values.end());
+        return double(values[std::min(values.size() - 1, size_t(part * double(values.size())))]);
+    }
+
+    std::vector<double> frameMs_, stepsMs_, submitMs_;
+    std::vector<int> drawCalls_, triangles_;
+    double cpuStart_ = 0, mainCpuStart_ = 0, firstFrameSeconds_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return 2;
+    if (options.benchmark) {
+        // A three-storey house, long enough a run for a steady median and a meaningful 99th percentile.
+        if (options.scene.empty()) options.scene = std::string(kBenchmarkScene);
+        if (options.frames < 0) options.frames = 600;
+    }
     if (!options.screenshot.empty() && options.frames < 0) options.frames = 120;
 
     auto dataDir = hm::findDataDirectory(options.dataDir);
@@ -347,11 +460,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::unique_ptr<BenchmarkRecord> record;
+    if (options.benchmark) record = std::make_unique<BenchmarkRecord>(options.frames);
+
     using clock = std::chrono::steady_clock;
     auto previous = clock::now();
     long frame = 0;
     bool wasPaused = false;
     while (!engine.quitRequested()) {
+        const auto frameStart = clock::now();
         window.pollEvents([&](const SDL_Event& e) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11)
                 window.toggleFullscreen();
@@ -383,6 +500,11 @@ int main(int argc, char** argv) {
             SDL_Delay(50);
             dt = 0;
         }
+        if (options.benchmark) {
+            // The view turns slowly, as a mouse would turn it, so the run sees the house all round.
+            engine.swipeInput().addAxisDelta("Horizontal1", 3.0f);
+            engine.input().addAxisDelta("Horizontal1", 3.0f / 20.0f);
+        }
         controls.beforeFrame(dt);
         engine.runFrame(dt);
         ++frame;
@@ -396,8 +518,13 @@ int main(int argc, char** argv) {
             }
         }
         window.swap();
+        // The swap waits for the software rasteriser to finish, so this is the whole frame.
+        if (record)
+            record->add(std::chrono::duration<double, std::milli>(clock::now() - frameStart).count(),
+                        renderer.stats());
         if (last) break;
     }
+    if (record) record->report(first, window.pixelWidth(), window.pixelHeight());
     hm::preferences().save();
     return 0;
 }
