@@ -206,11 +206,11 @@ void placeFeet(Player& p, const Vec3& feet) {
 
 }  // namespace
 
-std::string goTo(Engine& engine, const std::string& spec) {
+std::string goTo(Engine& engine, const std::string& targetName) {
     Player p;
     if (std::string e = findPlayer(engine, p); !e.empty()) return e;
-    Object* target = findTarget(engine, spec);
-    if (!target) return "no object \"" + spec + "\"";
+    Object* target = findTarget(engine, targetName);
+    if (!target) return "no object \"" + targetName + "\"";
     PhysicsWorld* world = PhysicsWorld::of(engine);
     if (!world) return "no physics world";
     world->syncTransforms();
@@ -254,18 +254,18 @@ std::string goTo(Engine& engine, const std::string& spec) {
             offsets.emplace_back(std::sin(a) * radius, std::cos(a) * radius);
         }
     auto spot = bestSpot(*world, p, centre, centre.y + 0.5f, offsets, *target, solidBounds);
-    if (!spot) return "no walkable floor within 1.5 m of \"" + spec + "\"";
+    if (!spot) return "no walkable floor within 1.5 m of \"" + targetName + "\"";
     placeFeet(p, spot->feet);
     setPlayerYaw(p, yawTowards(p.object->position(), centre));
     world->syncTransforms();
     return {};
 }
 
-std::string aim(Engine& engine, const std::string& spec) {
+std::string aim(Engine& engine, const std::string& targetName) {
     Player p;
     if (std::string e = findPlayer(engine, p); !e.empty()) return e;
-    Object* target = findTarget(engine, spec);
-    if (!target) return "no object \"" + spec + "\"";
+    Object* target = findTarget(engine, targetName);
+    if (!target) return "no object \"" + targetName + "\"";
     Camera* camera = p.controller->m_Camera;
     if (!camera && engine.scene()) camera = Camera::findCurrent(*engine.scene());
     if (!camera) return "the player has no camera";

@@ -157,21 +157,21 @@ bool parseValue(const std::string& text, Value& out) {
     return true;
 }
 
-Object* findTarget(Engine& engine, const std::string& spec) {
+Object* findTarget(Engine& engine, const std::string& targetName) {
     Scene* scene = engine.scene();
-    if (!scene || spec.empty()) return nullptr;
+    if (!scene || targetName.empty()) return nullptr;
     std::vector<Object*> candidates;
     std::string rest;
-    if (spec.rfind("tag:", 0) == 0) {
-        std::string tagAndPath = spec.substr(4);
+    if (targetName.rfind("tag:", 0) == 0) {
+        std::string tagAndPath = targetName.substr(4);
         size_t slash = tagAndPath.find('/');
         candidates = scene->findAllWithTag(tagAndPath.substr(0, slash));
         if (slash != std::string::npos) rest = tagAndPath.substr(slash + 1);
     } else {
-        size_t slash = spec.find('/');
-        std::string head = spec.substr(0, slash);
+        size_t slash = targetName.find('/');
+        std::string head = targetName.substr(0, slash);
         candidates = scene->findAll(head, true);
-        if (slash != std::string::npos) rest = spec.substr(slash + 1);
+        if (slash != std::string::npos) rest = targetName.substr(slash + 1);
     }
     if (!rest.empty()) {
         std::vector<Object*> walked;

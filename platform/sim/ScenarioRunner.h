@@ -54,7 +54,7 @@ PathValue readPath(Engine& engine, const std::string& path);
 // Writes a field, a process value or a preference. Empty on success, else the reason.
 std::string writePath(Engine& engine, const std::string& path, const Value& value);
 // The object named by "Name", "tag:Tag" or "A/B/C"; the nearest to the player when several match.
-Object* findTarget(Engine& engine, const std::string& spec);
+Object* findTarget(Engine& engine, const std::string& targetName);
 // "12", "-0.5", "true", "\"text\"" as a Value; false when it is none of those.
 bool parseValue(const std::string& text, Value& out);
 
