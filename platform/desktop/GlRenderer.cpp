@@ -873,7 +873,7 @@ GlRenderer::LightSet GlRenderer::chooseLights(const Vec3& lo, const Vec3& hi) co
         scores[at] = score;
         set.index[at] = uint8_t(i);
     }
-    spotsFirst(set);
+    std::stable_partition(set.index, set.index + set.count, [&](uint8_t i) { return frameLights_[i].spot; });
     return set;
 }
 
@@ -970,13 +970,6 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
     }
 }
 
-void GlRenderer::spotsFirst(LightSet& set) const {
-    // An insertion sort of at most four: the library's stable partition may allocate.
-    for (int i = 1; i < set.count; ++i)
-        for (int k = i; k > 0 && frameLights_[set.index[k]].spot && !frameLights_[set.index[k - 1]].spot; --k)
-            std::swap(set.index[k], set.index[k - 1]);
-}
-
 bool GlRenderer::joinLights(const LightSet& a, const LightSet& b, LightSet& out) const {
     out = a;
     int spots = 0;
@@ -989,7 +982,7 @@ bool GlRenderer::joinLights(const LightSet& a, const LightSet& b, LightSet& out)
         out.index[out.count++] = light;
         spots += spot ? 1 : 0;
     }
-    spotsFirst(out);
+    std::stable_partition(out.index, out.index + out.count, [&](uint8_t i) { return frameLights_[i].spot; });
     return true;
 }
 
@@ -1145,16 +1138,10 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     collectMoving(camera, frustum, mapMode);
     // Opaque near to far, so the depth test turns away what is hidden before it is shaded;
     // transparent far to near, blended over it.
-    // (Ties go by place in the buffer, so the order is the same every frame; a stable sort would
-    // allocate.)
-    std::sort(opaque_.begin(), opaque_.end(), [](const Draw& a, const Draw& b) {
-        return a.distance != b.distance ? a.distance < b.distance
-                                        : std::tie(a.vao, a.first) < std::tie(b.vao, b.first);
-    });
-    std::sort(transparent_.begin(), transparent_.end(), [](const Draw& a, const Draw& b) {
-        return a.distance != b.distance ? a.distance > b.distance
-                                        : std::tie(a.vao, a.first) < std::tie(b.vao, b.first);
-    });
+    std::stable_sort(opaque_.begin(), opaque_.end(),
+                     [](const Draw& a, const Draw& b) { return a.distance < b.distance; });
+    std::stable_sort(transparent_.begin(), transparent_.end(),
+                     [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

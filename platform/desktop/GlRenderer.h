@@ -236,7 +236,6 @@ class GlRenderer : public Subsystem {
     void collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode);
     void gatherLights(const Camera& camera, const Frustum& frustum);
     LightSet chooseLights(const Vec3& boundsMin, const Vec3& boundsMax) const;
-    void spotsFirst(LightSet& set) const;
     // The lights of two draws as one set, when they fit in one draw.
     bool joinLights(const LightSet& a, const LightSet& b, LightSet& out) const;
     void draw(const Draw& d, bool mapMode);
