@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -19,8 +20,19 @@ namespace hm {
 
 namespace {
 
-constexpr int kMaxLights = 8;
-constexpr float kCellSize = 12.0f;  // m of floor plan per static batch cell
+// Static blocks are slabs of the house about a storey high, made of cells of floor plan a room or
+// two wide: small enough that the walls and floors between the eye and a cell can hide it and
+// that few lamps reach it, big enough to keep the draw calls of a view well under three hundred.
+constexpr float kCellSize = 6.0f;    // m
+constexpr float kSlabHeight = 3.0f;  // m
+// Static triangles at least this big (m^2) and opaque hide what is behind them.
+constexpr float kOccluderArea = 0.3f;
+constexpr int kOcclusionWidth = 160;      // cells across the occlusion buffer
+constexpr GLsizei kMergeGap = 600;        // indices of hidden triangles a merged draw may take along
+constexpr GLsizei kDepthMergeGap = 1200;  // the same for the depth pass, whose triangles cost less
+constexpr int kDrawsPerFlush = 60;        // colour draws sent to the rasteriser at a time
+constexpr size_t kMostFrameLights = 255;  // a light set holds byte indices
+constexpr int kMostSpots = 2;             // lights of a draw that may be spots
 
 double millisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -50,31 +62,54 @@ Vec3 toDisplay(const Vec3& linear, float exposure, bool toneMapped) {
 }
 
 // Smooth value noise that tiles: 32 by 32 random lattice values, eased between over 8 texels.
+// Four channels (see the scene shader's noise4): the noise, four octaves of it summed (whole
+// multiples of the lattice, so they tile too), noise eight times finer, and four octaves of a
+// second lattice.
 GLuint makeNoiseTexture() {
     constexpr int kCells = 32, kTexels = 8, kSize = kCells * kTexels;
-    auto lattice = [](int x, int y) {
-        uint32_t n = uint32_t((x & (kCells - 1)) + (y & (kCells - 1)) * 57) * 1103515245u + 12345u;
+    auto lattice = [](int x, int y, uint32_t seed) {
+        uint32_t n =
+            (uint32_t((x & (kCells * 8 - 1)) + (y & (kCells * 8 - 1)) * 2053) + seed * 7919u) * 1103515245u +
+            12345u;
         n = (n << 13U) ^ n;
         n = n * (n * n * 15731U + 789221U) + 1376312589U;
         return float(n & 0x7fffffffU) / float(0x7fffffff);
     };
-    std::vector<uint8_t> texels(size_t(kSize) * kSize);
+    // p in lattice cells; the lattice repeats every period cells.
+    auto noise = [&](float px, float py, int period, uint32_t seed) {
+        const float fx = std::floor(px), fy = std::floor(py);
+        const int cx = int(fx), cy = int(fy);
+        float tx = px - fx, ty = py - fy;
+        tx = tx * tx * (3 - 2 * tx);
+        ty = ty * ty * (3 - 2 * ty);
+        auto at = [&](int x, int y) {
+            return lattice(((x % period) + period) % period, ((y % period) + period) % period, seed);
+        };
+        float top = at(cx, cy) + (at(cx + 1, cy) - at(cx, cy)) * tx;
+        float bottom = at(cx, cy + 1) + (at(cx + 1, cy + 1) - at(cx, cy + 1)) * tx;
+        return top + (bottom - top) * ty;
+    };
+    auto fractal = [&](float px, float py, uint32_t seed) {
+        return 0.5f * noise(px, py, kCells, seed) +
+               0.25f * noise(px * 2 + 17, py * 2 + 17, kCells * 2, seed) +
+               0.125f * noise(px * 4 + 5, py * 4 + 5, kCells * 4, seed) +
+               0.0625f * noise(px * 8 + 9, py * 8 + 9, kCells * 8, seed) + 0.03f;
+    };
+    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    std::vector<uint8_t> texels(size_t(kSize) * kSize * 4);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
-            int cx = x / kTexels, cy = y / kTexels;
-            float fx = float(x % kTexels) / kTexels, fy = float(y % kTexels) / kTexels;
-            fx = fx * fx * (3 - 2 * fx);
-            fy = fy * fy * (3 - 2 * fy);
-            float top = lattice(cx, cy) + (lattice(cx + 1, cy) - lattice(cx, cy)) * fx;
-            float bottom = lattice(cx, cy + 1) + (lattice(cx + 1, cy + 1) - lattice(cx, cy + 1)) * fx;
-            texels[size_t(y) * kSize + size_t(x)] = uint8_t(std::lround((top + (bottom - top) * fy) * 255));
+            const float px = float(x) / kTexels, py = float(y) / kTexels;
+            uint8_t* texel = &texels[(size_t(y) * kSize + size_t(x)) * 4];
+            texel[0] = byte(noise(px, py, kCells, 0));
+            texel[1] = byte(fractal(px, py, 0));
+            texel[2] = byte(noise(px * 8, py * 8, kCells * 8, 2));
+            texel[3] = byte(fractal(px, py, 1));
         }
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSize, kSize, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -82,6 +117,19 @@ GLuint makeNoiseTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
+}
+
+// Distance from a point to a box, 0 inside it.
+float distanceToBox(const Vec3& p, const Vec3& lo, const Vec3& hi) {
+    return glm::length(glm::max(glm::max(lo - p, p - hi), Vec3(0)));
+}
+
+// How much of a light is left at a distance: the shaders' fall-off.
+float falloff(float distance, float range) {
+    float x = distance / range;
+    x *= x;
+    const float window = std::clamp(1 - x * x, 0.0f, 1.0f);
+    return window * window / (0.3f * distance * distance + 1);
 }
 
 }  // namespace
@@ -100,10 +148,224 @@ bool GlRenderer::Frustum::intersectsSphere(const Vec3& c, float radius) const {
     return true;
 }
 
+// --- occlusion buffer -----------------------------------------------------------------------
+
+namespace {
+
+// Twice the signed area of the triangle a, b, p (positive when p lies left of a to b).
+float edge(const Vec2& a, const Vec2& b, const Vec2& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+}  // namespace
+
+void OcclusionBuffer::begin(const Mat4& viewProjection, int width, int height) {
+    viewProjection_ = viewProjection;
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    depth_.assign(size_t(width_) * size_t(height_), 1.0f);
+}
+
+void OcclusionBuffer::addOccluder(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec4 corners[3] = {viewProjection_ * Vec4(a, 1), viewProjection_ * Vec4(b, 1),
+                             viewProjection_ * Vec4(c, 1)};
+    // Cut at the near plane (z = -w): what is left is a triangle or a quad.
+    auto inside = [](const Vec4& v) { return v.z + v.w; };
+    Vec4 kept[4];
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Vec4& from = corners[i];
+        const Vec4& to = corners[(i + 1) % 3];
+        const float dFrom = inside(from), dTo = inside(to);
+        if (dFrom >= 0) kept[count++] = from;
+        if ((dFrom >= 0) != (dTo >= 0)) kept[count++] = from + (to - from) * (dFrom / (dFrom - dTo));
+    }
+    if (count < 3) return;
+    rasterize(kept[0], kept[1], kept[2]);
+    if (count == 4) rasterize(kept[0], kept[2], kept[3]);
+}
+
+void OcclusionBuffer::rasterize(const Vec4& a, const Vec4& b, const Vec4& c) {
+    if (a.w <= 0 || b.w <= 0 || c.w <= 0) return;
+    auto toCells = [&](const Vec4& v) {
+        return Vec3((v.x / v.w * 0.5f + 0.5f) * float(width_), (v.y / v.w * 0.5f + 0.5f) * float(height_),
+                    v.z / v.w);
+    };
+    Vec3 p0 = toCells(a), p1 = toCells(b), p2 = toCells(c);
+    Vec2 s0(p0), s1(p1), s2(p2);
+    float area = edge(s0, s1, s2);
+    // Only faces turned to the eye, as the GL draws them: outward faces run clockwise on screen.
+    // (From inside a box, or behind a one-sided plane, the eye sees through.)
+    if (area > -1e-6f) return;
+    {
+        std::swap(p1, p2);
+        std::swap(s1, s2);
+        area = -area;
+    }
+    const int x0 = std::max(0, int(std::floor(std::min({s0.x, s1.x, s2.x}))));
+    const int x1 = std::min(width_ - 1, int(std::ceil(std::max({s0.x, s1.x, s2.x}))));
+    const int y0 = std::max(0, int(std::floor(std::min({s0.y, s1.y, s2.y}))));
+    const int y1 = std::min(height_ - 1, int(std::ceil(std::max({s0.y, s1.y, s2.y}))));
+    if (x0 > x1 || y0 > y1) return;
+    // The edge functions and depth step by constants along a row and down a column.
+    const Vec2 start(float(x0) + 0.5f, float(y0) + 0.5f);
+    const float e0 = edge(s1, s2, start), e1 = edge(s2, s0, start), e2 = edge(s0, s1, start);
+    const float e0x = -(s2.y - s1.y), e1x = -(s0.y - s2.y), e2x = -(s1.y - s0.y);
+    const float e0y = s2.x - s1.x, e1y = s0.x - s2.x, e2y = s1.x - s0.x;
+    const float inverse = 1.0f / area;
+    const float zx = (e0x * p0.z + e1x * p1.z + e2x * p2.z) * inverse;
+    const float zy = (e0y * p0.z + e1y * p1.z + e2y * p2.z) * inverse;
+    const float zStart = (e0 * p0.z + e1 * p1.z + e2 * p2.z) * inverse;
+    for (int y = y0; y <= y1; ++y) {
+        const float dy = float(y - y0);
+        float w0 = e0 + e0y * dy, w1 = e1 + e1y * dy, w2 = e2 + e2y * dy;
+        float z = zStart + zy * dy;
+        float* row = &depth_[size_t(y) * size_t(width_)];
+        for (int x = x0; x <= x1; ++x) {
+            if (w0 >= 0 && w1 >= 0 && w2 >= 0 && z < row[x] && z >= -1) row[x] = z;
+            w0 += e0x;
+            w1 += e1x;
+            w2 += e2x;
+            z += zx;
+        }
+    }
+}
+
+bool OcclusionBuffer::hides(const Vec3& lo, const Vec3& hi) const {
+    if (depth_.empty()) return false;
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f, nearest = 1e30f;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        const Vec4 v = viewProjection_ * Vec4(corner, 1);
+        // Reaching to or past the near plane: it may be right in front of the eye.
+        if (v.w <= 0 || v.z < -v.w) return false;
+        const float x = (v.x / v.w * 0.5f + 0.5f) * float(width_),
+                    y = (v.y / v.w * 0.5f + 0.5f) * float(height_);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        nearest = std::min(nearest, v.z / v.w);
+    }
+    // One more cell all round; a box at the buffer's edge might show in the part of an edge cell
+    // that the cell's centre does not stand for.
+    const int x0 = int(std::floor(minX)) - 1, x1 = int(std::floor(maxX)) + 1;
+    const int y0 = int(std::floor(minY)) - 1, y1 = int(std::floor(maxY)) + 1;
+    if (x1 < 0 || y1 < 0 || x0 >= width_ || y0 >= height_) return false;  // off screen: the frustum decides
+    if (x0 < 0 || y0 < 0 || x1 >= width_ || y1 >= height_) return false;
+    for (int y = y0; y <= y1; ++y) {
+        const float* row = &depth_[size_t(y) * size_t(width_)];
+        for (int x = x0; x <= x1; ++x)
+            if (row[x] >= nearest) return false;
+    }
+    return true;
+}
+
+// --- renderer -------------------------------------------------------------------------------
+
+uint32_t GlRenderer::LightSet::key() const {
+    uint32_t k = count;
+    for (int i = 0; i < count; ++i) k = k * 251u + index[i] + 1u;
+    return k;
+}
+
+namespace {
+
+// The order of surfaces in a buffer: transparent ones after the opaque ones.
+int surfaceOrder(int surface) {
+    return surfaceIsTransparent(surface) ? surfaceCount() + surface : surface;
+}
+
+int slabOf(const Vec3& p) {
+    return int(std::floor(p.y / kSlabHeight));
+}
+
+// The size of the grid along an axis of the world: cells across the floor plan, slabs up.
+float gridSize(int axis) {
+    return axis == 1 ? kSlabHeight : kCellSize;
+}
+
+// Where the edge p-q crosses the plane at c along an axis. Worked out from the edge's ends in
+// the same order whichever way round it is given, so two triangles sharing the edge are cut at
+// the same point and their pieces meet without a crack.
+Vertex cutEdge(const Vertex& p, const Vertex& q, int axis, float c) {
+    const bool swap = std::tie(q.position.x, q.position.y, q.position.z) <
+                      std::tie(p.position.x, p.position.y, p.position.z);
+    const Vertex& a = swap ? q : p;
+    const Vertex& b = swap ? p : q;
+    const float t = (c - a.position[axis]) / (b.position[axis] - a.position[axis]);
+    Vertex v = a;
+    v.position = glm::mix(a.position, b.position, t);
+    v.position[axis] = c;
+    v.normal = glm::normalize(glm::mix(a.normal, b.normal, t));
+    v.uv = glm::mix(a.uv, b.uv, t);
+    v.color = glm::mix(a.color, b.color, t);
+    v.glow = a.glow + (b.glow - a.glow) * t;
+    return v;
+}
+
+// Cuts a world-space triangle along the planes between the cells and slabs of the grid, so each
+// piece lies in one cell: a long wall becomes a piece per cell, each lit by the lamps near it and
+// hidden on its own. Appends the pieces, three corners each; an uncut triangle comes back whole.
+void cutToCells(const Vertex (&corners)[3], std::vector<Vertex>& pieces) {
+    std::vector<std::vector<Vertex>> polygons{{corners[0], corners[1], corners[2]}}, next;
+    for (int axis : {0, 2, 1}) {
+        const float size = gridSize(axis);
+        next.clear();
+        for (std::vector<Vertex>& polygon : polygons) {
+            float lo = 1e30f, hi = -1e30f;
+            for (const Vertex& v : polygon) {
+                lo = std::min(lo, v.position[axis]);
+                hi = std::max(hi, v.position[axis]);
+            }
+            std::vector<Vertex> rest = std::move(polygon);
+            for (float plane = (std::floor(lo / size) + 1) * size; plane < hi; plane += size) {
+                std::vector<Vertex> below, above;
+                for (size_t i = 0; i < rest.size(); ++i) {
+                    const Vertex& from = rest[i];
+                    const Vertex& to = rest[(i + 1) % rest.size()];
+                    const float dFrom = from.position[axis] - plane, dTo = to.position[axis] - plane;
+                    if (dFrom <= 0) below.push_back(from);
+                    if (dFrom >= 0) above.push_back(from);
+                    if ((dFrom < 0 && dTo > 0) || (dFrom > 0 && dTo < 0)) {
+                        const Vertex cut = cutEdge(from, to, axis, plane);
+                        below.push_back(cut);
+                        above.push_back(cut);
+                    }
+                }
+                if (below.size() >= 3) next.push_back(std::move(below));
+                rest = std::move(above);
+            }
+            if (rest.size() >= 3) next.push_back(std::move(rest));
+        }
+        std::swap(polygons, next);
+    }
+    for (const std::vector<Vertex>& polygon : polygons)
+        for (size_t i = 1; i + 1 < polygon.size(); ++i)
+            pieces.insert(pieces.end(), {polygon[0], polygon[i], polygon[i + 1]});
+}
+
+// A view's triangle moved into the world with its look settled for a block: a corner that takes
+// the view's material gets its surface, every glow becomes an absolute amount.
+void settleTriangle(const Mesh& mesh, size_t first, const Mat4& model, const glm::mat3& normalMatrix,
+                    const MeshView& view, Vertex (&out)[3]) {
+    for (size_t k = 0; k < 3; ++k) {
+        Vertex v = mesh.vertices[mesh.indices[first + k]];
+        v.position = Vec3(model * Vec4(v.position, 1));
+        v.normal = glm::normalize(normalMatrix * v.normal);
+        v.color *= Vec4(view.color, 1);
+        if (v.surface < 0) v.surface = view.surface();
+        v.glow *= view.emissive;
+        out[k] = v;
+    }
+}
+
+}  // namespace
+
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
-    releaseBatches();
+    releaseBlocks();
     for (auto& [mesh, gpu] : meshes_) release(gpu);
     for (auto& [name, t] : targets_) {
         glDeleteFramebuffers(1, &t.framebuffer);
@@ -114,33 +376,58 @@ GlRenderer::~GlRenderer() {
     if (Engine::exists()) Engine::current().removeSubsystem(this);
 }
 
-bool GlRenderer::buildProgram(GlProgram& program, Slots& slots, const char* fragment, std::string& error) {
-    if (!program.build(shaders::kSceneVertex, fragment, error)) return false;
-    const GLuint p = program.id();
-    auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
-    slots = {u("uViewProjection"), u("uModel"),          u("uNormalMatrix"),   u("uTint"),
-             u("uEmissive"),       u("uSurface"),        u("uCameraPosition"), u("uAmbient"),
-             u("uFogColor"),       u("uFogDensity"),     u("uLightCount"),     u("uLightPosition"),
-             u("uLightColor"),     u("uLightDirection"), u("uSurfaceColor"),   u("uSurfaceLook"),
-             u("uExposure"),       u("uVignette"),       u("uGrain"),          u("uTime"),
-             u("uViewport"),       u("uPass"),           u("uNoise")};
-    // The surface table never changes: upload it once.
-    std::vector<Vec4> colors, looks;
-    for (int i = 0; i < surfaceCount(); ++i) {
-        const SurfaceLook& l = surfaceLook(i);
-        colors.emplace_back(l.baseColor, l.opacity);
-        looks.emplace_back(l.roughness, l.metallic, l.patternScale, 0);
+bool GlRenderer::linkProgram(Program& program, const char* vertex, const std::string& fragment,
+                             std::string& error) {
+    if (!program.program.build(vertex, fragment.c_str(), error)) {
+        program.state = -1;
+        return false;
     }
-    program.use();
-    glUniform4fv(slots.surfaceColor, GLsizei(colors.size()), &colors[0].x);
-    glUniform4fv(slots.surfaceLook, GLsizei(looks.size()), &looks[0].x);
-    glUniform1i(slots.noise, 1);
+    const GLuint p = program.program.id();
+    auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
+    program.slots = {u("uViewProjection"), u("uModel"),          u("uNormalMatrix"), u("uTint"),
+                     u("uEmissive"),       u("uCameraPosition"), u("uAmbient"),      u("uFogColor"),
+                     u("uFogDensity"),     u("uLightPosition"),  u("uLightColor"),   u("uLightDirection"),
+                     u("uExposure"),       u("uVignette"),       u("uGrain"),        u("uTime"),
+                     u("uViewport"),       u("uNoise"),          u("uSurface"),      u("uSurfaceColor")};
+    program.program.use();
+    glUniform1i(program.slots.noise, 1);
+    if (program.slots.surfaceColor >= 0) {
+        // The surface table never changes: it goes up once.
+        std::vector<Vec4> colors;
+        for (int i = 0; i < surfaceCount(); ++i)
+            colors.emplace_back(surfaceLook(i).baseColor, surfaceLook(i).opacity);
+        glUniform4fv(program.slots.surfaceColor, GLsizei(colors.size()), &colors[0].x);
+    }
+    program.state = 1;
+    program.viewStamp = 0;
+    program.identityModel = false;
+    current_ = nullptr;
     return true;
 }
 
+GlRenderer::Program& GlRenderer::sceneProgram(int surface) {
+    surface = std::clamp(surface, 0, surfaceCount() - 1);
+    Program& program = surfacePrograms_[size_t(surface)];
+    if (program.state == 0) {
+        std::string error;
+        if (!linkProgram(program, shaders::kSceneVertex,
+                         shaders::sceneFragmentSource(surface, kLightsPerDraw), error))
+            logLine("render: the " + surfaceNames()[size_t(surface)] +
+                    " program failed, drawn as plaster: " + error);
+    }
+    // Plaster's was built when the renderer started.
+    return program.state == 1 ? program : surfacePrograms_[0];
+}
+
 bool GlRenderer::initialize(std::string& error, const std::string& fontPath) {
-    if (!buildProgram(scene_, sceneSlots_, shaders::kSceneFragment, error)) return false;
-    if (!buildProgram(map_, mapSlots_, shaders::kMapFragment, error)) return false;
+    // Surfaces get their programs when first drawn (a level uses a dozen or so); plaster's now, as
+    // the one to fall back on, and so that a shader the driver refuses shows at start.
+    surfacePrograms_ = std::vector<Program>(size_t(surfaceCount()));
+    if (!linkProgram(surfacePrograms_[0], shaders::kSceneVertex,
+                     shaders::sceneFragmentSource(0, kLightsPerDraw), error))
+        return false;
+    if (!linkProgram(map_, shaders::kMapVertex, shaders::kMapFragment, error)) return false;
+    if (!linkProgram(depth_, shaders::kSceneVertex, shaders::kDepthFragment, error)) return false;
     if (!painter_.initialize(error)) return false;
     if (!font_.load(fontPath, error)) return false;
     noiseTexture_ = makeNoiseTexture();
@@ -172,7 +459,7 @@ void GlRenderer::physicsStep(float) {
 }
 
 void GlRenderer::sceneLoaded(Scene& scene) {
-    releaseBatches();
+    releaseBlocks();
     // Buffers of meshes no view holds any more go with the old scene.
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (it->second.source.expired()) {
@@ -182,11 +469,11 @@ void GlRenderer::sceneLoaded(Scene& scene) {
             ++it;
         }
     }
-    if (ready_) buildBatches(scene);
+    if (ready_) buildBlocks(scene);
 }
 
 void GlRenderer::sceneUnloading(Scene&) {
-    releaseBatches();
+    releaseBlocks();
 }
 
 void GlRenderer::render() {
@@ -237,29 +524,32 @@ void GlRenderer::gather(const Scene& scene) {
 void GlRenderer::drawScene(const Scene* scene) {
     building_ = RenderStats{};
     if (!ready_) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
+    Camera* screenCamera = scene ? Camera::findCurrent(*scene) : nullptr;
     if (scene) {
-        if (scene != batchedScene_) {
-            releaseBatches();
-            buildBatches(*scene);
+        if (scene != blockedScene_) {
+            releaseBlocks();
+            buildBlocks(*scene);
         }
-        refreshBatches();
+        refreshBlocks();
         gather(*scene);
-        for (Camera* camera : textureCameras_) {
-            int w = std::clamp(camera->textureWidth, 8, 2048), h = std::clamp(camera->textureHeight, 8, 2048);
-            RenderTarget& target = renderTarget(camera->textureName, w, h);
-            drawView(*camera, target.framebuffer, 0, 0, w, h, true);
-        }
-        if (Camera* camera = Camera::findCurrent(*scene)) {
-            drawView(*camera, 0, 0, 0, width_, height_, false);
-            building_.lights = lightCount_;
-        }
+        // A texture camera draws at the end of the frame, after the interface has shown its last
+        // picture: drawn first, its texture would be written in the same frame the interface
+        // reads it, and the software rasteriser would have to finish the frame half way. Only
+        // a texture not made yet is drawn first, so the first frame shows it too.
+        drawTextureCameras(true);
+        ++framesDrawn_;
+    }
+    if (screenCamera) {
+        drawView(*screenCamera, 0, 0, 0, width_, height_, false);
+        building_.lights = int(frameLights_.size());
+    } else {
+        // No camera: the interface over black. (A camera's view clears the screen itself.)
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width_, height_);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     // The interface and the overlay on top of the picture.
@@ -275,9 +565,11 @@ void GlRenderer::drawScene(const Scene* scene) {
                         [this](const std::string& name) { return texture(name); });
     if (debugOverlay_) drawOverlay();
     painter_.end();
+    current_ = nullptr;  // the painter used a program of its own
     glDisable(GL_BLEND);
+    if (scene) drawTextureCameras(false);
     building_.drawCalls = building_.sceneDrawCalls + painter_.drawCalls();
-    building_.staticBatches = int(batches_.size());
+    building_.staticBatches = int(blocks_.size());
     // Timings belong to render(); keep the last ones when drawing outside a frame.
     building_.frameMs = stats_.frameMs;
     building_.physicsMs = stats_.physicsMs;
@@ -288,17 +580,25 @@ void GlRenderer::drawScene(const Scene* scene) {
     if (font_.atlasFull()) font_.reset();
 }
 
-// --- static batches -------------------------------------------------------------------------
+void GlRenderer::drawTextureCameras(bool onlyNew) {
+    const bool turn = framesDrawn_ % uint64_t(textureCameraInterval_) == 0;
+    for (Camera* camera : textureCameras_) {
+        const int w = std::clamp(camera->textureWidth, 8, 2048),
+                  h = std::clamp(camera->textureHeight, 8, 2048);
+        auto existing = targets_.find(camera->textureName);
+        const bool fresh =
+            existing == targets_.end() || existing->second.width != w || existing->second.height != h;
+        if (onlyNew ? !fresh : !turn || fresh) continue;
+        RenderTarget& target = renderTarget(camera->textureName, w, h);
+        drawView(*camera, target.framebuffer, 0, 0, w, h, true);
+    }
+}
 
-void GlRenderer::buildBatches(const Scene& scene) {
-    batchedScene_ = &scene;
-    struct Key {
-        int layer, surface, cellX, cellZ;
-        bool operator<(const Key& o) const {
-            return std::tie(layer, surface, cellX, cellZ) < std::tie(o.layer, o.surface, o.cellX, o.cellZ);
-        }
-    };
-    std::map<Key, Batch*> byKey;
+// --- static blocks --------------------------------------------------------------------------
+
+void GlRenderer::buildBlocks(const Scene& scene) {
+    blockedScene_ = &scene;
+    std::map<std::pair<int, int>, Block*> byKey;
     scene.forEachObject(
         [&](Object& o) {
             for (const auto& c : o.components()) {
@@ -306,87 +606,213 @@ void GlRenderer::buildBatches(const Scene& scene) {
                 if (!view || !view->isStatic || !view->isActiveAndEnabled()) continue;
                 const auto& mesh = view->mesh();
                 if (!mesh || mesh->indices.empty()) continue;
-                Vec3 lo, hi;
-                transformBounds(o.localToWorld(), mesh->boundsMin, mesh->boundsMax, lo, hi);
-                Vec3 centre = (lo + hi) * 0.5f;
-                Key key{o.layer(), view->surface(), int(std::floor(centre.x / kCellSize)),
-                        int(std::floor(centre.z / kCellSize))};
-                Batch*& batch = byKey[key];
-                if (!batch) {
-                    batches_.push_back(std::make_unique<Batch>());
-                    batch = batches_.back().get();
-                    batch->layer = key.layer;
-                    batch->surface = key.surface;
-                    batch->cellX = key.cellX;
-                    batch->cellZ = key.cellZ;
+                // A view goes to every slab one of its triangles reaches into.
+                const Mat4 model = o.localToWorld();
+                for (size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
+                    float lo = 1e30f, hi = -1e30f;
+                    for (size_t k = 0; k < 3; ++k) {
+                        const float y = (model * Vec4(mesh->vertices[mesh->indices[t + k]].position, 1)).y;
+                        lo = std::min(lo, y);
+                        hi = std::max(hi, y);
+                    }
+                    for (int slab = slabOf(Vec3(0, lo, 0)); slab <= slabOf(Vec3(0, hi, 0)); ++slab) {
+                        Block*& block = byKey[{o.layer(), slab}];
+                        if (!block) {
+                            blocks_.push_back(std::make_unique<Block>());
+                            block = blocks_.back().get();
+                            block->layer = o.layer();
+                            block->slab = slab;
+                        }
+                        if (block->views.empty() || block->views.back() != view) block->views.push_back(view);
+                    }
                 }
-                batch->views.push_back(view);
-                batchedViews_.insert(view);
+                blockedViews_.insert(view);
             }
         },
         false);
-    for (auto& batch : batches_) rebuildBatch(*batch);
+    for (auto& block : blocks_) rebuildBlock(*block);
 }
 
-void GlRenderer::rebuildBatch(Batch& batch) {
+void GlRenderer::rebuildBlock(Block& block) {
+    // The views' triangles in this slab, in the world and cut to the cells.
+    struct Triangle {
+        uint32_t corner[3];
+        int order;  // surfaceOrder of its surface
+        int cellX, cellZ;
+        int cell = 0;
+        bool occluder = false;
+    };
+    std::vector<Triangle> triangles;
     Mesh merged;
-    batch.merged.assign(batch.views.size(), Batch::Merged{});
-    bool any = false;
-    for (size_t i = 0; i < batch.views.size(); ++i) {
-        MeshView* view = batch.views[i];
+    block.merged.assign(block.views.size(), Block::Merged{});
+    block.occluders.clear();
+    std::map<std::pair<int, int>, int> cellIndex;
+    for (size_t i = 0; i < block.views.size(); ++i) {
+        MeshView* view = block.views[i];
         if (!view->isStatic || !view->isActiveAndEnabled()) continue;
         const auto& mesh = view->mesh();
         if (!mesh) continue;
-        merged.appendResolved(*mesh, view->object().localToWorld(), Vec4(view->color, 1), view->surface(),
-                              view->emissive);
-        batch.merged[i] = {mesh, view->color, view->emissive, view->surface(), true};
-        any = true;
+        block.merged[i] = {mesh, view->color, view->emissive, view->surface(), true};
+        const Mat4 model = view->object().localToWorld();
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+        remap_.assign(mesh->vertices.size(), ~0u);
+        for (size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
+            Vertex corners[3];
+            settleTriangle(*mesh, t, model, normalMatrix, *view, corners);
+            pieces_.clear();
+            cutToCells(corners, pieces_);
+            for (size_t p = 0; p + 2 < pieces_.size(); p += 3) {
+                const Vec3 centre =
+                    (pieces_[p].position + pieces_[p + 1].position + pieces_[p + 2].position) / 3.0f;
+                if (slabOf(centre) != block.slab) continue;
+                Triangle tri{};
+                const bool whole = pieces_.size() == 3;
+                for (size_t k = 0; k < 3; ++k) {
+                    // A whole triangle shares its corners with the view's others; pieces have their own.
+                    const uint32_t source = mesh->indices[t + k];
+                    if (whole && remap_[source] != ~0u) {
+                        tri.corner[k] = remap_[source];
+                        continue;
+                    }
+                    tri.corner[k] = uint32_t(merged.vertices.size());
+                    merged.vertices.push_back(pieces_[p + k]);
+                    if (whole) remap_[source] = tri.corner[k];
+                }
+                const Vertex& a = merged.vertices[tri.corner[0]];
+                const Vertex& b = merged.vertices[tri.corner[1]];
+                const Vertex& c = merged.vertices[tri.corner[2]];
+                tri.order = surfaceOrder(a.surface);
+                tri.cellX = int(std::floor(centre.x / kCellSize));
+                tri.cellZ = int(std::floor(centre.z / kCellSize));
+                cellIndex[{tri.cellX, tri.cellZ}] = 0;
+                // Big opaque faces hide what is behind them (see OcclusionBuffer); they are also
+                // the depth pass.
+                tri.occluder =
+                    !surfaceIsTransparent(a.surface) &&
+                    glm::length(glm::cross(b.position - a.position, c.position - a.position)) * 0.5f >=
+                        kOccluderArea;
+                if (tri.occluder)
+                    block.occluders.insert(block.occluders.end(), {a.position, b.position, c.position});
+                triangles.push_back(tri);
+            }
+        }
     }
-    release(batch.gpu);
-    batch.dirty = false;
-    if (!any) return;
+    release(block.gpu);
+    releaseOccluders(block);
+    block.cells.clear();
+    block.cellParts.clear();
+    block.dirty = false;
+    if (triangles.empty()) return;
+
+    // Cells in the order of their place on the floor plan, so neighbours in view tend to be
+    // neighbours in the buffer and their draws merge.
+    block.cells.resize(cellIndex.size());
+    int next = 0;
+    for (auto& [at, index] : cellIndex) {
+        index = next;
+        block.cells[size_t(next)].x = at.first;
+        block.cells[size_t(next)].z = at.second;
+        block.cells[size_t(next)].boundsMin = Vec3(1e30f);
+        block.cells[size_t(next)].boundsMax = Vec3(-1e30f);
+        ++next;
+    }
+    for (Triangle& t : triangles) t.cell = cellIndex[{t.cellX, t.cellZ}];
+    std::sort(triangles.begin(), triangles.end(), [](const Triangle& a, const Triangle& b) {
+        return a.order != b.order ? a.order < b.order : a.cell < b.cell;
+    });
+    // Runs of one surface in one cell become the cells' parts.
+    std::vector<std::vector<Part>> partsOfCell(block.cells.size());
+    merged.indices.reserve(triangles.size() * 3);
+    block.opaqueIndices = 0;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const Triangle& t = triangles[i];
+        const GLsizei first = GLsizei(merged.indices.size());
+        Cell& cell = block.cells[size_t(t.cell)];
+        for (uint32_t corner : t.corner) {
+            merged.indices.push_back(corner);
+            cell.boundsMin = glm::min(cell.boundsMin, merged.vertices[corner].position);
+            cell.boundsMax = glm::max(cell.boundsMax, merged.vertices[corner].position);
+        }
+        ++cell.triangles;
+        const int surface = merged.vertices[t.corner[0]].surface;
+        auto& parts = partsOfCell[size_t(t.cell)];
+        if (i > 0 && triangles[i - 1].order == t.order && triangles[i - 1].cell == t.cell)
+            parts.back().count += 3;
+        else
+            parts.push_back({surface, first, 3});
+        if (!surfaceIsTransparent(surface)) block.opaqueIndices = GLsizei(merged.indices.size());
+    }
+    for (size_t c = 0; c < block.cells.size(); ++c) {
+        block.cells[c].firstPart = block.cellParts.size();
+        block.cells[c].partCount = partsOfCell[c].size();
+        block.cellParts.insert(block.cellParts.end(), partsOfCell[c].begin(), partsOfCell[c].end());
+    }
     merged.computeBounds();
-    batch.boundsMin = merged.boundsMin;
-    batch.boundsMax = merged.boundsMax;
-    upload(batch.gpu, merged);
+    block.boundsMin = merged.boundsMin;
+    block.boundsMax = merged.boundsMax;
+    // The indices are in their final order already; upload keeps it (one surface run per part).
+    upload(block.gpu, merged);
+
+    // The big faces again, cell by cell, for the depth pass.
+    std::vector<uint32_t> occluderIndices;
+    for (size_t c = 0; c < block.cells.size(); ++c) {
+        Cell& cell = block.cells[c];
+        cell.occluderFirst = GLsizei(occluderIndices.size());
+        for (const Triangle& t : triangles)
+            if (t.occluder && size_t(t.cell) == c)
+                occluderIndices.insert(occluderIndices.end(), t.corner, t.corner + 3);
+        cell.occluderCount = GLsizei(occluderIndices.size()) - cell.occluderFirst;
+    }
+    if (occluderIndices.empty()) return;
+    glGenVertexArrays(1, &block.occluderVao);
+    glGenBuffers(1, &block.occluderIndexBuffer);
+    glBindVertexArray(block.occluderVao);
+    glBindBuffer(GL_ARRAY_BUFFER, block.gpu.vertexBuffer);
+    bindVertexLayout();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, block.occluderIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(occluderIndices.size() * sizeof(uint32_t)),
+                 occluderIndices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
 }
 
-void GlRenderer::refreshBatches() {
+void GlRenderer::releaseOccluders(Block& block) {
+    if (block.occluderVao) glDeleteVertexArrays(1, &block.occluderVao);
+    if (block.occluderIndexBuffer) glDeleteBuffers(1, &block.occluderIndexBuffer);
+    block.occluderVao = block.occluderIndexBuffer = 0;
+}
+
+void GlRenderer::refreshBlocks() {
     // A merged view that was hidden, shown, removed, re-meshed, recoloured (a lamp switched off)
-    // or made movable rebuilds its batch.
-    for (auto& batch : batches_) {
-        for (size_t i = 0; i < batch->views.size() && !batch->dirty; ++i) {
-            MeshView* view = batch->views[i];
-            const Batch::Merged& was = batch->merged[i];
+    // or made movable rebuilds its block.
+    for (auto& block : blocks_) {
+        for (size_t i = 0; i < block->views.size() && !block->dirty; ++i) {
+            MeshView* view = block->views[i];
+            const Block::Merged& was = block->merged[i];
             bool drawn = view->isStatic && view->isActiveAndEnabled() && view->mesh();
             if (drawn != was.drawn)
-                batch->dirty = true;
+                block->dirty = true;
             else if (drawn && (view->mesh() != was.mesh || view->color != was.color ||
                                view->emissive != was.emissive || view->surface() != was.surface))
-                batch->dirty = true;
+                block->dirty = true;
         }
-        if (batch->dirty) rebuildBatch(*batch);
+        if (block->dirty) rebuildBlock(*block);
     }
 }
 
-void GlRenderer::releaseBatches() {
-    for (auto& batch : batches_) release(batch->gpu);
-    batches_.clear();
-    batchedViews_.clear();
-    batchedScene_ = nullptr;
+void GlRenderer::releaseBlocks() {
+    for (auto& block : blocks_) {
+        release(block->gpu);
+        releaseOccluders(*block);
+    }
+    blocks_.clear();
+    blockedViews_.clear();
+    blockedScene_ = nullptr;
 }
 
 // --- buffers --------------------------------------------------------------------------------
 
-void GlRenderer::upload(GpuMesh& gpu, const Mesh& mesh) {
+void GlRenderer::bindVertexLayout() {
     static_assert(sizeof(Vertex) == 56, "the vertex layout below follows Vertex field by field");
-    glGenVertexArrays(1, &gpu.vao);
-    glGenBuffers(1, &gpu.vertexBuffer);
-    glGenBuffers(1, &gpu.indexBuffer);
-    glBindVertexArray(gpu.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(),
-                 GL_STATIC_DRAW);
     const auto stride = GLsizei(sizeof(Vertex));
     auto offset = [](size_t bytes) { return reinterpret_cast<void*>(bytes); };
     glEnableVertexAttribArray(0);
@@ -401,18 +827,47 @@ void GlRenderer::upload(GpuMesh& gpu, const Mesh& mesh) {
     glVertexAttribIPointer(4, 1, GL_INT, stride, offset(offsetof(Vertex, surface)));
     glEnableVertexAttribArray(5);
     glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, glow)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
-    glBindVertexArray(0);
-    gpu.indexCount = GLsizei(mesh.indices.size());
-    gpu.hasOpaque = gpu.hasTransparent = gpu.hasInherited = false;
-    for (const Vertex& v : mesh.vertices) {
-        if (v.surface < 0)
-            gpu.hasInherited = true;
-        else
-            (surfaceIsTransparent(v.surface) ? gpu.hasTransparent : gpu.hasOpaque) = true;
+}
+
+void GlRenderer::upload(GpuMesh& gpu, const Mesh& mesh) {
+    // Triangles grouped by surface (a triangle takes its first corner's): the view's own first,
+    // then the opaque ones, then the transparent. A stable grouping keeps an order already made.
+    const int buckets = 2 * surfaceCount() + 1;
+    auto bucketOf = [&](size_t triangle) {
+        int surface = mesh.vertices[mesh.indices[triangle * 3]].surface;
+        return surface < 0 ? 0 : surfaceOrder(std::min(surface, surfaceCount() - 1)) + 1;
+    };
+    const size_t triangles = mesh.indices.size() / 3;
+    surfaceStarts_.assign(size_t(buckets) + 1, 0);
+    for (size_t t = 0; t < triangles; ++t) ++surfaceStarts_[size_t(bucketOf(t)) + 1];
+    for (int b = 0; b < buckets; ++b) surfaceStarts_[size_t(b) + 1] += surfaceStarts_[size_t(b)];
+    gpu.parts.clear();
+    for (int b = 0; b < buckets; ++b) {
+        GLsizei count = surfaceStarts_[size_t(b) + 1] - surfaceStarts_[size_t(b)];
+        if (count == 0) continue;
+        const int surface = b == 0 ? -1 : (b - 1) % surfaceCount();
+        gpu.parts.push_back({surface, surfaceStarts_[size_t(b)] * 3, count * 3});
     }
+    sortedIndices_.resize(triangles * 3);
+    for (size_t t = 0; t < triangles; ++t) {
+        GLsizei& at = surfaceStarts_[size_t(bucketOf(t))];
+        std::copy_n(&mesh.indices[t * 3], 3, &sortedIndices_[size_t(at) * 3]);
+        ++at;
+    }
+
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vertexBuffer);
+    glGenBuffers(1, &gpu.indexBuffer);
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(),
+                 GL_STATIC_DRAW);
+    bindVertexLayout();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sortedIndices_.size() * sizeof(uint32_t)),
+                 sortedIndices_.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    gpu.indexCount = GLsizei(sortedIndices_.size());
 }
 
 void GlRenderer::release(GpuMesh& gpu) {
@@ -475,42 +930,294 @@ GLuint GlRenderer::texture(const std::string& name) const {
 
 // --- drawing --------------------------------------------------------------------------------
 
-void GlRenderer::chooseLights(const Camera& camera, const Frustum& frustum) {
-    lightSlots_.clear();
+void GlRenderer::gatherLights(const Camera& camera, const Frustum& frustum) {
+    frameLights_.clear();
     const Object& eye = camera.object();
-    const Vec3 eyePosition = eye.position();
     uint32_t seed = 1;
     for (Light* light : lights_) {
-        ++seed;
+        ++seed;  // counted over every light, so a light's flicker does not depend on what is in view
+        if (frameLights_.size() >= kMostFrameLights) break;
         const Object& o = light->object();
-        Vec3 position = o.position();
-        float range = std::max(0.01f, light->range);
+        const Vec3 position = o.position();
+        const float range = std::max(0.01f, light->range);
         if (!frustum.intersectsSphere(position, range)) continue;
-        float score = glm::distance(position, eyePosition) - range;
-        // The torch rides on the camera: it is always lit first.
-        if (light->isSpot() && (&o == &eye || o.isDescendantOf(&eye))) score = -1e9f;
-        float intensity = light->intensityAt(time_, seed);
-        float cosine = std::cos(glm::radians(std::clamp(light->spotAngle, 1.0f, 179.0f) * 0.5f));
-        lightSlots_.push_back({Vec4(position, range),
-                               Vec4(light->color * intensity, light->isSpot() ? 1.0f : 0.0f),
-                               Vec4(glm::normalize(o.forward()), cosine), score});
+        const float intensity = light->intensityAt(time_, seed);
+        if (intensity <= 0) continue;
+        FrameLight f;
+        f.spot = light->isSpot();
+        // The torch rides on the camera: whatever it reaches, it lights first.
+        f.torch = f.spot && (&o == &eye || o.isDescendantOf(&eye));
+        const Vec3 color = light->color * intensity;
+        f.brightness = color.r * 0.3f + color.g * 0.6f + color.b * 0.1f;
+        const float cosine = std::cos(glm::radians(std::clamp(light->spotAngle, 1.0f, 179.0f) * 0.5f));
+        f.position = Vec4(position, range);
+        f.color = Vec4(color, f.spot ? 1.0f : 0.0f);
+        f.direction = Vec4(glm::normalize(o.forward()), cosine);
+        frameLights_.push_back(f);
     }
-    size_t count = std::min<size_t>(lightSlots_.size(), kMaxLights);
-    std::partial_sort(lightSlots_.begin(), lightSlots_.begin() + ptrdiff_t(count), lightSlots_.end(),
-                      [](const LightSlot& a, const LightSlot& b) { return a.score < b.score; });
-    for (size_t i = 0; i < count; ++i) {
-        lightPositions_[i] = lightSlots_[i].position;
-        lightColors_[i] = lightSlots_[i].color;
-        lightDirections_[i] = lightSlots_[i].direction;
-    }
-    lightCount_ = int(count);
 }
 
-void GlRenderer::drawGpu(const GpuMesh& gpu) {
-    glBindVertexArray(gpu.vao);
-    glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+GlRenderer::LightSet GlRenderer::chooseLights(const Vec3& lo, const Vec3& hi) const {
+    // The lights that reach the bounds, by how much of them is left at its nearest point; the
+    // programs take a cone on their first two lights only, so two spots at most.
+    LightSet set;
+    float scores[kLightsPerDraw] = {};
+    for (size_t i = 0; i < frameLights_.size(); ++i) {
+        const FrameLight& f = frameLights_[i];
+        const float range = f.position.w;
+        const float d = distanceToBox(Vec3(f.position), lo, hi);
+        if (d >= range) continue;
+        if (f.spot) {
+            int spots = 0;
+            for (int k = 0; k < set.count; ++k) spots += frameLights_[set.index[k]].spot ? 1 : 0;
+            if (spots == kMostSpots) continue;
+        }
+        const float score = f.torch ? 1e30f : f.brightness * falloff(d, range);
+        int at = set.count;
+        if (at == kLightsPerDraw) {
+            if (score <= scores[kLightsPerDraw - 1]) continue;
+            --at;
+        } else {
+            ++set.count;
+        }
+        for (; at > 0 && scores[at - 1] < score; --at) {
+            scores[at] = scores[at - 1];
+            set.index[at] = set.index[at - 1];
+        }
+        scores[at] = score;
+        set.index[at] = uint8_t(i);
+    }
+    spotsFirst(set);
+    return set;
+}
+
+void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, bool mapMode) {
+    blocksInView_.clear();
+    for (auto& block : blocks_) {
+        if (!block->gpu.vao || !camera.drawsLayer(block->layer)) continue;
+        if (!frustum.intersects(block->boundsMin, block->boundsMax)) {
+            building_.culled += int(block->cells.size());
+            continue;
+        }
+        blocksInView_.push_back(block.get());
+    }
+    if (mapMode) {
+        // Flat colours looked up per vertex: a block is a call for its opaque surfaces and one
+        // for its glass.
+        for (const Block* block : blocksInView_) {
+            const float centre = glm::distance(eye_, (block->boundsMin + block->boundsMax) * 0.5f);
+            if (block->opaqueIndices > 0)
+                opaque_.push_back({block->gpu.vao, 0, block->opaqueIndices, -1, -1, 0, {}});
+            if (block->gpu.indexCount > block->opaqueIndices)
+                transparent_.push_back({block->gpu.vao,
+                                        block->opaqueIndices,
+                                        block->gpu.indexCount - block->opaqueIndices,
+                                        -1,
+                                        -1,
+                                        centre,
+                                        {}});
+        }
+        return;
+    }
+    // The big faces in view go into the occlusion buffer first; then whatever they hide is left
+    // out. (The map looks down through cut walls: it draws what its slice holds.)
+    const bool occlusion = occlusionCulling_;
+    if (occlusion) {
+        const int down = std::max(1, int(std::lround(float(kOcclusionWidth) * viewport_.w / viewport_.z)));
+        occlusion_.begin(viewProjection_, kOcclusionWidth, down);
+        for (const Block* block : blocksInView_)
+            for (size_t i = 0; i + 2 < block->occluders.size(); i += 3)
+                occlusion_.addOccluder(block->occluders[i], block->occluders[i + 1], block->occluders[i + 2]);
+    }
+    staticOpaque_.clear();
+    depthDraws_.clear();
+    for (const Block* block : blocksInView_) {
+        for (const Cell& cell : block->cells) {
+            if (!frustum.intersects(cell.boundsMin, cell.boundsMax)) {
+                ++building_.culled;
+                continue;
+            }
+            if (occlusion && occlusion_.hides(cell.boundsMin, cell.boundsMax)) {
+                ++building_.occluded;
+                building_.hiddenTriangles += cell.triangles;
+                continue;
+            }
+            const LightSet lights = chooseLights(cell.boundsMin, cell.boundsMax);
+            const float nearest = distanceToBox(eye_, cell.boundsMin, cell.boundsMax);
+            if (cell.occluderCount > 0)
+                depthDraws_.push_back(
+                    {block->occluderVao, cell.occluderFirst, cell.occluderCount, 0, -1, nearest, {}});
+            const float centre = glm::distance(eye_, (cell.boundsMin + cell.boundsMax) * 0.5f);
+            for (size_t p = cell.firstPart; p < cell.firstPart + cell.partCount; ++p) {
+                const Part& part = block->cellParts[p];
+                if (surfaceIsTransparent(part.surface))
+                    transparent_.push_back(
+                        {block->gpu.vao, part.first, part.count, part.surface, -1, centre, lights});
+                else
+                    staticOpaque_.push_back(
+                        {block->gpu.vao, part.first, part.count, part.surface, -1, nearest, lights});
+            }
+        }
+    }
+    // Cells next to each other in a block's buffer that share a surface draw as one, at the nearer
+    // one's distance, lit by the lights of both while those fit in one draw; so do two with a few
+    // hidden triangles between them, which cost less to send again than a call does. (A light
+    // that does not reach a cell adds nothing there: its range ends it.)
+    std::sort(staticOpaque_.begin(), staticOpaque_.end(), [](const Draw& a, const Draw& b) {
+        if (a.vao != b.vao) return a.vao < b.vao;
+        return a.surface != b.surface ? a.surface < b.surface : a.first < b.first;
+    });
+    for (const Draw& d : staticOpaque_) {
+        if (!opaque_.empty()) {
+            Draw& last = opaque_.back();
+            const GLsizei gap = d.first - (last.first + last.count);
+            LightSet both;
+            if (last.placement < 0 && last.vao == d.vao && last.surface == d.surface && gap >= 0 &&
+                gap <= kMergeGap && joinLights(last.lights, d.lights, both)) {
+                last.count += gap + d.count;
+                last.distance = std::min(last.distance, d.distance);
+                last.lights = both;
+                continue;
+            }
+        }
+        opaque_.push_back(d);
+    }
+}
+
+void GlRenderer::spotsFirst(LightSet& set) const {
+    // An insertion sort of at most four: the library's stable partition may allocate.
+    for (int i = 1; i < set.count; ++i)
+        for (int k = i; k > 0 && frameLights_[set.index[k]].spot && !frameLights_[set.index[k - 1]].spot; --k)
+            std::swap(set.index[k], set.index[k - 1]);
+}
+
+bool GlRenderer::joinLights(const LightSet& a, const LightSet& b, LightSet& out) const {
+    out = a;
+    int spots = 0;
+    for (int i = 0; i < out.count; ++i) spots += frameLights_[out.index[i]].spot ? 1 : 0;
+    for (int i = 0; i < b.count; ++i) {
+        const uint8_t light = b.index[i];
+        if (std::find(out.index, out.index + out.count, light) != out.index + out.count) continue;
+        const bool spot = frameLights_[light].spot;
+        if (out.count == kLightsPerDraw || (spot && spots == kMostSpots)) return false;
+        out.index[out.count++] = light;
+        spots += spot ? 1 : 0;
+    }
+    spotsFirst(out);
+    return true;
+}
+
+void GlRenderer::collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode) {
+    const bool occlusion = !mapMode && occlusionCulling_;
+    for (MeshView* view : views_) {
+        const Object& o = view->object();
+        if (!camera.drawsLayer(o.layer())) continue;
+        if (view->isStatic && blockedViews_.count(view)) continue;
+        const auto& mesh = view->mesh();
+        const GpuMesh* gpu = gpuMesh(mesh);
+        if (!gpu) continue;
+        const Mat4 model = o.localToWorld();
+        Vec3 lo, hi;
+        transformBounds(model, mesh->boundsMin, mesh->boundsMax, lo, hi);
+        if (!frustum.intersects(lo, hi)) {
+            ++building_.culled;
+            continue;
+        }
+        if (occlusion && occlusion_.hides(lo, hi)) {
+            ++building_.occluded;
+            building_.hiddenTriangles += gpu->indexCount / 3;
+            continue;
+        }
+        placements_.push_back({model, glm::transpose(glm::inverse(glm::mat3(model))), Vec4(view->color, 1),
+                               view->emissive, view->surface()});
+        const int placement = int(placements_.size()) - 1;
+        const LightSet lights = mapMode ? LightSet{} : chooseLights(lo, hi);
+        const float nearest = distanceToBox(eye_, lo, hi);
+        const float centre = glm::distance(eye_, (lo + hi) * 0.5f);
+        for (const Part& part : gpu->parts) {
+            // Parts with their own surface decide for themselves; the rest follow the view's.
+            const int surface = part.surface < 0 ? view->surface() : part.surface;
+            if (surfaceIsTransparent(surface))
+                transparent_.push_back(
+                    {gpu->vao, part.first, part.count, surface, placement, centre, lights});
+            else
+                opaque_.push_back({gpu->vao, part.first, part.count, surface, placement, nearest, lights});
+        }
+        ++building_.dynamicDrawn;
+    }
+}
+
+void GlRenderer::draw(const Draw& d, bool mapMode) {
+    Program& program = depthOnly_ ? depth_ : mapMode ? map_ : sceneProgram(d.surface);
+    const Slots& at = program.slots;
+    if (&program != current_) {
+        program.program.use();
+        current_ = &program;
+    }
+    if (program.viewStamp != viewStamp_) {
+        // What stays the same for the whole view, set once in each program the view uses.
+        program.viewStamp = viewStamp_;
+        program.identityModel = false;
+        program.lightKey = ~0u;
+        glUniformMatrix4fv(at.viewProjection, 1, GL_FALSE, &viewProjection_[0][0]);
+        glUniform3fv(at.cameraPosition, 1, &eye_.x);
+        glUniform3fv(at.ambient, 1, &settings_.ambient.x);
+        glUniform3fv(at.fogColor, 1, &settings_.fogColor.x);
+        glUniform1f(at.fogDensity, settings_.fogDensity);
+        glUniform1f(at.exposure, settings_.exposure);
+        glUniform1f(at.vignette, settings_.vignette);
+        glUniform1f(at.grain, settings_.grain);
+        glUniform1f(at.time, float(std::fmod(time_, 1000.0)));
+        glUniform4fv(at.viewport, 1, &viewport_.x);
+    }
+    if (d.placement < 0) {
+        if (!program.identityModel) {
+            // Static geometry is in world space and carries its look in its vertices, glow included.
+            const Mat4 identity(1);
+            const glm::mat3 identity3(1);
+            glUniformMatrix4fv(at.model, 1, GL_FALSE, &identity[0][0]);
+            glUniformMatrix3fv(at.normalMatrix, 1, GL_FALSE, &identity3[0][0]);
+            glUniform4f(at.tint, 1, 1, 1, 1);
+            glUniform1f(at.emissive, 1);
+            program.identityModel = true;
+        }
+    } else {
+        const Placement& p = placements_[size_t(d.placement)];
+        glUniformMatrix4fv(at.model, 1, GL_FALSE, &p.model[0][0]);
+        glUniformMatrix3fv(at.normalMatrix, 1, GL_FALSE, &p.normalMatrix[0][0]);
+        glUniform4fv(at.tint, 1, &p.tint.x);
+        glUniform1f(at.emissive, p.emissive);
+        glUniform1i(at.surface, p.surface);
+        program.identityModel = false;
+    }
+    if (!mapMode && !depthOnly_) {
+        const uint32_t key = d.lights.key();
+        if (key != program.lightKey) {
+            program.lightKey = key;
+            // Fewer lights than the program takes: black ones for the rest. (A program for each
+            // count would shade a little less but cost more to build and to keep than it saves.)
+            Vec4 positions[kLightsPerDraw], colors[kLightsPerDraw], directions[kLightsPerDraw];
+            for (int i = 0; i < kLightsPerDraw; ++i) {
+                positions[i] = Vec4(0, -1e4f, 0, 1);  // out of its own reach
+                colors[i] = Vec4(0);
+                directions[i] = Vec4(0, 0, 1, 0);  // a wide cone: no edge to divide by
+            }
+            for (int i = 0; i < d.lights.count; ++i) {
+                const FrameLight& f = frameLights_[d.lights.index[i]];
+                positions[i] = Vec4(Vec3(f.position), 1.0f / f.position.w);
+                colors[i] = f.color;
+                directions[i] = f.direction;
+            }
+            glUniform4fv(at.lightPosition, kLightsPerDraw, &positions[0].x);
+            glUniform4fv(at.lightColor, kLightsPerDraw, &colors[0].x);
+            glUniform4fv(at.lightDirection, kLightsPerDraw, &directions[0].x);
+        }
+    }
+    glBindVertexArray(d.vao);
+    glDrawElements(GL_TRIANGLES, d.count, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(size_t(d.first) * sizeof(uint32_t)));
     ++building_.sceneDrawCalls;
-    building_.triangles += gpu.indexCount / 3;
+    building_.triangles += d.count / 3;
 }
 
 void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height,
@@ -526,87 +1233,42 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    const Mat4 viewProjection = camera.projectionMatrix(float(width) / float(height)) * camera.viewMatrix();
+    viewProjection_ = camera.projectionMatrix(float(width) / float(height)) * camera.viewMatrix();
     Frustum frustum;
     {
         // Planes from the rows of the matrix: each is inside where dot(plane, point) >= 0.
-        Mat4 t = glm::transpose(viewProjection);
+        Mat4 t = glm::transpose(viewProjection_);
         Vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
         for (int i = 0; i < 6; ++i) frustum.planes[i] = planes[i] / glm::length(Vec3(planes[i]));
     }
+    eye_ = camera.object().position();
+    viewport_ = Vec4(float(x), float(y), float(width), float(height));
+    ++viewStamp_;
     if (mapMode)
-        lightCount_ = 0;
+        frameLights_.clear();
     else
-        chooseLights(camera, frustum);
-
-    const Vec3 eye = camera.object().position();
-    at_ = mapMode ? &mapSlots_ : &sceneSlots_;
-    (mapMode ? map_ : scene_).use();
-    glUniformMatrix4fv(at_->viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
-    glUniform3fv(at_->cameraPosition, 1, &eye.x);
-    glUniform3fv(at_->ambient, 1, &settings_.ambient.x);
-    glUniform3fv(at_->fogColor, 1, &settings_.fogColor.x);
-    glUniform1f(at_->fogDensity, settings_.fogDensity);
-    glUniform1i(at_->lightCount, lightCount_);
-    if (lightCount_ > 0) {
-        glUniform4fv(at_->lightPosition, lightCount_, &lightPositions_[0].x);
-        glUniform4fv(at_->lightColor, lightCount_, &lightColors_[0].x);
-        glUniform4fv(at_->lightDirection, lightCount_, &lightDirections_[0].x);
-    }
-    glUniform1f(at_->exposure, settings_.exposure);
-    glUniform1f(at_->vignette, mapMode ? 0.0f : settings_.vignette);
-    glUniform1f(at_->grain, mapMode ? 0.0f : settings_.grain);
-    glUniform1f(at_->time, float(std::fmod(time_, 1000.0)));
-    glUniform4f(at_->viewport, float(x), float(y), float(width), float(height));
+        gatherLights(camera, frustum);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, noiseTexture_);
     glActiveTexture(GL_TEXTURE0);
 
-    // Sort the moving meshes into opaque and transparent draws.
     opaque_.clear();
     transparent_.clear();
-    for (MeshView* view : views_) {
-        const Object& o = view->object();
-        if (!camera.drawsLayer(o.layer())) continue;
-        if (view->isStatic && batchedViews_.count(view)) continue;
-        const auto& mesh = view->mesh();
-        const GpuMesh* gpu = gpuMesh(mesh);
-        if (!gpu) continue;
-        Mat4 model = o.localToWorld();
-        Vec3 lo, hi;
-        transformBounds(model, mesh->boundsMin, mesh->boundsMax, lo, hi);
-        if (!frustum.intersects(lo, hi)) {
-            ++building_.culled;
-            continue;
-        }
-        float distance = glm::distance(eye, (lo + hi) * 0.5f);
-        // Parts with their own surface decide for themselves; the rest follow the view's material.
-        bool viewTransparent = surfaceIsTransparent(view->surface());
-        if (gpu->hasOpaque || (gpu->hasInherited && !viewTransparent))
-            opaque_.push_back({view, gpu, model, distance});
-        if (gpu->hasTransparent || (gpu->hasInherited && viewTransparent))
-            transparent_.push_back({view, gpu, model, distance});
-        ++building_.dynamicDrawn;
-    }
-
-    auto drawDynamic = [&](const DynamicDraw& d) {
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(d.model)));
-        glUniformMatrix4fv(at_->model, 1, GL_FALSE, &d.model[0][0]);
-        glUniformMatrix3fv(at_->normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-        Vec4 tint(d.view->color, 1);
-        glUniform4fv(at_->tint, 1, &tint.x);
-        glUniform1f(at_->emissive, d.view->emissive);
-        glUniform1i(at_->surface, d.view->surface());
-        drawGpu(*d.gpu);
-    };
-    auto setStatic = [&]() {
-        const Mat4 identity(1);
-        const glm::mat3 identity3(1);
-        glUniformMatrix4fv(at_->model, 1, GL_FALSE, &identity[0][0]);
-        glUniformMatrix3fv(at_->normalMatrix, 1, GL_FALSE, &identity3[0][0]);
-        glUniform4f(at_->tint, 1, 1, 1, 1);
-        glUniform1f(at_->emissive, 1);  // batches carry absolute glow
-    };
+    placements_.clear();
+    collectStatic(camera, frustum, mapMode);
+    collectMoving(camera, frustum, mapMode);
+    // Opaque near to far, so the depth test turns away what is hidden before it is shaded;
+    // transparent far to near, blended over it.
+    // (Ties go by place in the buffer, so the order is the same every frame; a stable sort would
+    // allocate.)
+    std::sort(opaque_.begin(), opaque_.end(), [](const Draw& a, const Draw& b) {
+        return a.distance != b.distance ? a.distance < b.distance
+                                        : std::tie(a.vao, a.first) < std::tie(b.vao, b.first);
+    });
+    std::sort(transparent_.begin(), transparent_.end(), [](const Draw& a, const Draw& b) {
+        return a.distance != b.distance ? a.distance > b.distance
+                                        : std::tie(a.vao, a.first) < std::tie(b.vao, b.first);
+    });
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -619,38 +1281,46 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     glFrontFace(GL_CW);  // the world is left-handed: outward faces turn clockwise on screen
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-
-    // Opaque: static batches, then moving meshes near to far so the depth test saves shading.
-    glUniform1i(at_->pass, 0);
-    setStatic();
-    for (auto& batch : batches_) {
-        if (!batch->gpu.vao || !batch->gpu.hasOpaque || !camera.drawsLayer(batch->layer)) continue;
-        if (!frustum.intersects(batch->boundsMin, batch->boundsMax)) {
-            ++building_.culled;
-            continue;
+    if (!mapMode && depthPrepass_ && !depthDraws_.empty()) {
+        // The big faces' depth first, in few calls and no colour, so the costly surface programs
+        // then shade little that is hidden: walls, floors and ceilings are most of what overlaps.
+        depthSorted_.clear();
+        std::sort(depthDraws_.begin(), depthDraws_.end(), [](const Draw& a, const Draw& b) {
+            return a.vao != b.vao ? a.vao < b.vao : a.first < b.first;
+        });
+        for (const Draw& d : depthDraws_) {
+            if (!depthSorted_.empty()) {
+                Draw& last = depthSorted_.back();
+                const GLsizei gap = d.first - (last.first + last.count);
+                if (last.vao == d.vao && gap >= 0 && gap <= kDepthMergeGap) {
+                    last.count += gap + d.count;
+                    last.distance = std::min(last.distance, d.distance);
+                    continue;
+                }
+            }
+            depthSorted_.push_back(d);
         }
-        glUniform1i(at_->surface, batch->surface);
-        drawGpu(batch->gpu);
+        std::sort(depthSorted_.begin(), depthSorted_.end(),
+                  [](const Draw& a, const Draw& b) { return a.distance < b.distance; });
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        depthOnly_ = true;
+        for (const Draw& d : depthSorted_) draw(d, mapMode);
+        depthOnly_ = false;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Let the rasteriser start on the depth while the colour pass is sent.
+        glFlush();
     }
-    std::sort(opaque_.begin(), opaque_.end(),
-              [](const DynamicDraw& a, const DynamicDraw& b) { return a.distance < b.distance; });
-    for (const DynamicDraw& d : opaque_) drawDynamic(d);
+    int sent = 0;
+    for (const Draw& d : opaque_) {
+        draw(d, mapMode);
+        // Sent in parts, so the rasteriser shades one part while the next is being sent.
+        if (!mapMode && ++sent % kDrawsPerFlush == 0) glFlush();
+    }
 
-    // Transparent: blended over the opaque picture, far to near, without writing depth.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glUniform1i(at_->pass, 1);
-    setStatic();
-    for (auto& batch : batches_) {
-        if (!batch->gpu.vao || !batch->gpu.hasTransparent || !camera.drawsLayer(batch->layer)) continue;
-        if (!frustum.intersects(batch->boundsMin, batch->boundsMax)) continue;
-        glUniform1i(at_->surface, batch->surface);
-        drawGpu(batch->gpu);
-    }
-    std::sort(transparent_.begin(), transparent_.end(),
-              [](const DynamicDraw& a, const DynamicDraw& b) { return a.distance > b.distance; });
-    for (const DynamicDraw& d : transparent_) drawDynamic(d);
+    for (const Draw& d : transparent_) draw(d, mapMode);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -658,18 +1328,18 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
 }
 
 void GlRenderer::drawOverlay() {
-    char lines[4][96];
+    char lines[4][112];
     std::snprintf(lines[0], sizeof lines[0], "frame %.2f ms (%.0f fps)", stats_.frameMs,
                   stats_.frameMs > 0 ? 1000.0 / stats_.frameMs : 0.0);
     std::snprintf(lines[1], sizeof lines[1], "physics %.2f ms  logic %.2f ms  render %.2f ms",
                   stats_.physicsMs, stats_.logicMs, stats_.renderMs);
-    std::snprintf(lines[2], sizeof lines[2], "draw calls %d  triangles %d", stats_.drawCalls,
-                  stats_.triangles);
-    std::snprintf(lines[3], sizeof lines[3], "static batches %d  moving %d  culled %d  lights %d",
-                  stats_.staticBatches, stats_.dynamicDrawn, stats_.culled, stats_.lights);
+    std::snprintf(lines[2], sizeof lines[2], "draw calls %d  triangles %d (hidden %d)", stats_.drawCalls,
+                  stats_.triangles, stats_.hiddenTriangles);
+    std::snprintf(lines[3], sizeof lines[3], "static blocks %d  moving %d  culled %d  hidden %d  lights %d",
+                  stats_.staticBatches, stats_.dynamicDrawn, stats_.culled, stats_.occluded, stats_.lights);
     const int size = std::max(14, height_ / 48);
     const float lineHeight = font_.lineHeight(size);
-    painter_.panel({8, 8, float(size) * 26, lineHeight * 4 + 12}, Vec4(0, 0, 0, 0.6f), 6);
+    painter_.panel({8, 8, float(size) * 30, lineHeight * 4 + 12}, Vec4(0, 0, 0, 0.6f), 6);
     for (int i = 0; i < 4; ++i)
         painter_.text(font_, lines[i], {16, 8 + 6 + font_.ascender(size) + lineHeight * float(i)}, size,
                       Vec4(0.85f, 1.0f, 0.8f, 1));

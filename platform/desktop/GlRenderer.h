@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/UiPainter.h"
 #include "platform/desktop/UiRenderer.h"
+#include "platform/render/Mesh.h"
 
 namespace hm {
 
@@ -24,28 +26,74 @@ class MeshView;
 class SceneLighting;
 struct Mesh;
 
+// A small depth picture of the big solid surfaces in view (walls, floors, ceilings), drawn on the
+// CPU each frame before anything goes to the GL, so the renderer can leave out what lies wholly
+// behind them: the rooms beyond a wall, the storeys above a ceiling. A house hides most of itself
+// from any one place, and the software rasteriser pays for every triangle it is sent.
+//
+// Depth is the projection's z / w (linear across the screen), one value per cell sampled at the
+// cell's centre. A box is hidden only when every cell its outline touches, and one more round
+// it, holds a surface nearer than the box's nearest corner: the extra ring makes up for the
+// centre sampling, which can let a surface's edge cover a cell it only partly covers.
+class OcclusionBuffer {
+  public:
+    // Starts a frame seen through viewProjection (perspective or orthographic, depth -1..1 as GL's)
+    // in a buffer of width x height cells, every cell empty.
+    void begin(const Mat4& viewProjection, int width, int height);
+    // Draws a world-space triangle into the buffer when its face is turned to the eye (corners
+    // clockwise on screen, as the GL's front faces); parts behind the near plane are cut away.
+    void addOccluder(const Vec3& a, const Vec3& b, const Vec3& c);
+    // True when the world-space box is certainly hidden behind what was drawn. A box reaching
+    // behind the eye or off the buffer's edges counts as seen.
+    bool hides(const Vec3& boundsMin, const Vec3& boundsMax) const;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The nearest depth drawn into a cell (1 where nothing was), for tests.
+    float depthAt(int x, int y) const { return depth_[size_t(y) * size_t(width_) + size_t(x)]; }
+
+  private:
+    void rasterize(const Vec4& a, const Vec4& b, const Vec4& c);
+
+    Mat4 viewProjection_{1};
+    int width_ = 0, height_ = 0;
+    std::vector<float> depth_;
+};
+
 // What the last frame cost, for the debug overlay and benchmarks.
 struct RenderStats {
     int drawCalls = 0;       // scene and interface
     int sceneDrawCalls = 0;  // every camera's scene draws
     int triangles = 0;
-    int staticBatches = 0;  // merged buffers of the scene's static meshes
-    int dynamicDrawn = 0;   // moving meshes drawn, all cameras
-    int culled = 0;         // meshes and batches outside the view, all cameras
-    int lights = 0;         // lights used by the screen camera
-    double frameMs = 0;     // the whole frame, from beginFrame to the end of render
-    double physicsMs = 0;   // from the frame's start to the end of its last physics step
-    double logicMs = 0;     // from there to the start of rendering: updates, routines, after-updates
-    double renderMs = 0;    // drawing
+    int staticBatches = 0;    // buffers of the scene's static meshes
+    int dynamicDrawn = 0;     // moving meshes drawn, all cameras
+    int culled = 0;           // meshes and cells outside the view, all cameras
+    int occluded = 0;         // meshes and cells in view but hidden behind walls and floors
+    int hiddenTriangles = 0;  // triangles of those
+    int lights = 0;           // lights reaching the screen camera's view
+    double frameMs = 0;       // the whole frame, from beginFrame to the end of render
+    double physicsMs = 0;     // from the frame's start to the end of its last physics step
+    double logicMs = 0;       // from there to the start of rendering: updates, routines, after-updates
+    double renderMs = 0;      // drawing
 };
 
-// Draws the engine's current scene with OpenGL ES 3.0 as a Subsystem: the screen camera, every
-// camera that renders into a texture (the minimap), then the interface and the debug overlay.
+// Draws the engine's current scene with OpenGL ES 3.0 as a Subsystem: every camera that renders
+// into a texture (the minimap, every few frames), the screen camera, then the interface and the
+// debug overlay. Made for the software rasteriser as much as for a phone's GPU: it sends as few
+// triangles and pixels as it can, and as few draw calls.
 //
-// Static meshes (MeshView::isStatic) are merged once per scene into big buffers per layer, material
-// and 12 m cell of floor plan, so a whole house takes a few dozen draws; a batch is rebuilt when
-// one of its views is hidden, shown, removed or stops being static. Everything else is drawn per
-// object after frustum culling. Each camera draws only the layers in its culling mask.
+// Static meshes (MeshView::isStatic) are merged once per scene into one buffer per layer and
+// storey-high slab of the house; inside it the triangles are sorted by surface, then by cell of
+// floor plan, so the cells in view that share a surface and their lights draw in one call. A
+// block is rebuilt when one of its views is hidden, shown, recoloured, removed or stops being
+// static. Everything else is drawn per object. Each camera draws only the layers in its culling
+// mask; cells and objects outside its view, or hidden behind the big static faces in front of
+// them (see OcclusionBuffer), are left out.
+//
+// Each surface has programs of its own holding only that surface's detail, so a pixel pays for
+// one surface's look; each draw is lit only by the few lights whose range reaches it (the torch
+// first, then the brightest there); the big static faces go into the depth buffer first and the
+// rest near to far, so hidden pixels fail the depth test before they are shaded.
 //
 // Add it to the engine after the physics subsystem: its physics-step hook then marks the end of
 // each physics step, which splits the frame's time into physics and logic.
@@ -83,25 +131,52 @@ class GlRenderer : public Subsystem {
     bool debugOverlay() const { return debugOverlay_; }
     void toggleDebugOverlay() { debugOverlay_ = !debugOverlay_; }
     void setDrawInterface(bool on) { drawInterface_ = on; }
+    // Cameras that render into a texture draw every this many frames (1: every frame); the
+    // texture keeps the last picture in between. A map need not follow the player at full rate.
+    void setTextureCameraInterval(int frames) { textureCameraInterval_ = frames < 1 ? 1 : frames; }
+    // Leaving out what walls and floors hide (on by default; off to compare pictures).
+    void setOcclusionCulling(bool on) { occlusionCulling_ = on; }
+    // Depth first, then colour where it is nearest (on by default).
+    void setDepthPrepass(bool on) { depthPrepass_ = on; }
+
+    // The most lights one draw is lit by.
+    static constexpr int kLightsPerDraw = 4;
 
     const RenderStats& stats() const { return stats_; }
     Font& font() { return font_; }
     UiPainter& painter() { return painter_; }
 
   private:
+    // A run of triangles of one surface inside a buffer; surface -1 takes the view's material.
+    struct Part {
+        int surface = -1;
+        GLsizei first = 0, count = 0;  // in indices
+    };
+    // A mesh's buffers, triangles grouped by surface with the transparent ones last.
     struct GpuMesh {
         GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
         GLsizei indexCount = 0;
-        bool hasOpaque = false, hasTransparent = false;  // parts with a surface of their own
-        bool hasInherited = false;                       // parts taking the view's material
+        std::vector<Part> parts;
         std::weak_ptr<const Mesh> source;
     };
-    struct Batch {
-        GpuMesh gpu;
-        int layer = 0;
-        int surface = 0;
-        int cellX = 0, cellZ = 0;
+    // A square of floor plan inside a block.
+    struct Cell {
+        int x = 0, z = 0;
         Vec3 boundsMin{0}, boundsMax{0};
+        size_t firstPart = 0, partCount = 0;           // into the block's parts, one per surface
+        GLsizei occluderFirst = 0, occluderCount = 0;  // its big faces, in the block's occluder indices
+        int triangles = 0;
+    };
+    // The static triangles of one layer in one slab of the house.
+    struct Block {
+        GpuMesh gpu;  // its parts are the cells' parts, in index order
+        int layer = 0, slab = 0;
+        Vec3 boundsMin{0}, boundsMax{0};
+        GLsizei opaqueIndices = 0;                        // transparent surfaces come after this many indices
+        GLuint occluderVao = 0, occluderIndexBuffer = 0;  // the big faces, cell by cell
+        std::vector<Cell> cells;
+        std::vector<Part> cellParts;
+        std::vector<Vec3> occluders;  // big opaque triangles, three corners each, world space
         std::vector<MeshView*> views;
         // Each view as it was merged: its mesh, and the look baked into the vertices.
         struct Merged {
@@ -118,20 +193,39 @@ class GlRenderer : public Subsystem {
         GLuint framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0;
     };
-    struct LightSlot {
-        Vec4 position, color, direction;
-        float score;
+    // A light that reaches the view this frame, as the shaders take it.
+    struct FrameLight {
+        Vec4 position, color,
+            direction;  // xyz and range; rgb times intensity, w 1 for a spot; forward and cone cosine
+        bool spot = false, torch = false;
+        float brightness = 0;  // of its colour, for choosing among lights
+    };
+    // The lights of one draw, spots first: indices into frameLights_.
+    struct LightSet {
+        uint8_t count = 0;
+        uint8_t index[kLightsPerDraw] = {};
+        uint32_t key() const;
     };
     struct Frustum {
         Vec4 planes[6];
         bool intersects(const Vec3& boundsMin, const Vec3& boundsMax) const;
         bool intersectsSphere(const Vec3& centre, float radius) const;
     };
-    struct DynamicDraw {
-        MeshView* view;
-        const GpuMesh* gpu;
+    // The pose and look of a moving view, worked out once per camera.
+    struct Placement {
         Mat4 model;
+        glm::mat3 normalMatrix;
+        Vec4 tint;
+        float emissive;
+        int surface;
+    };
+    struct Draw {
+        GLuint vao;
+        GLsizei first, count;
+        int surface;    // -1 in the map: each vertex's own
+        int placement;  // into placements_; -1 for static geometry, already in world space
         float distance;
+        LightSet lights;
     };
     struct ViewSettings {
         Vec3 ambient{0.035f, 0.04f, 0.055f};
@@ -139,42 +233,73 @@ class GlRenderer : public Subsystem {
         float fogDensity = 0.09f, exposure = 1.2f, vignette = 0.45f, grain = 0.035f;
     };
 
+    // Uniform locations of a program (-1 where a program has no such uniform).
+    struct Slots {
+        GLint viewProjection, model, normalMatrix, tint, emissive, cameraPosition, ambient, fogColor,
+            fogDensity, lightPosition, lightColor, lightDirection, exposure, vignette, grain, time, viewport,
+            noise, surface, surfaceColor;
+    };
+    // A program and what was last set in it, so unchanged uniforms are not sent again.
+    struct Program {
+        GlProgram program;
+        Slots slots{};
+        int state = 0;  // 0 not built yet, 1 ready, -1 failed to build
+        uint64_t viewStamp = 0;
+        uint32_t lightKey = 0;
+        bool identityModel = false;
+    };
+
     void gather(const Scene& scene);
-    void buildBatches(const Scene& scene);
-    void rebuildBatch(Batch& batch);
-    void releaseBatches();
-    void refreshBatches();
+    void buildBlocks(const Scene& scene);
+    void rebuildBlock(Block& block);
+    void releaseBlocks();
+    void releaseOccluders(Block& block);
+    static void bindVertexLayout();
+    void refreshBlocks();
     const GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& mesh);
     void upload(GpuMesh& gpu, const Mesh& mesh);
     void release(GpuMesh& gpu);
     RenderTarget& renderTarget(const std::string& name, int width, int height);
+    // Draws the cameras that render into textures: only those whose texture is not made yet, or
+    // (when their turn has come) the others.
+    void drawTextureCameras(bool onlyNew);
     void drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height,
                   bool mapMode);
-    void chooseLights(const Camera& camera, const Frustum& frustum);
-    void drawGpu(const GpuMesh& gpu);
+    void collectStatic(const Camera& camera, const Frustum& frustum, bool mapMode);
+    void collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode);
+    void gatherLights(const Camera& camera, const Frustum& frustum);
+    LightSet chooseLights(const Vec3& boundsMin, const Vec3& boundsMax) const;
+    void spotsFirst(LightSet& set) const;
+    // The lights of two draws as one set, when they fit in one draw.
+    bool joinLights(const LightSet& a, const LightSet& b, LightSet& out) const;
+    void draw(const Draw& d, bool mapMode);
+    bool linkProgram(Program& program, const char* vertex, const std::string& fragment, std::string& error);
+    Program& sceneProgram(int surface);
     void drawOverlay();
 
-    // Uniform locations of a scene program (-1 where a program has no such uniform).
-    struct Slots {
-        GLint viewProjection, model, normalMatrix, tint, emissive, surface, cameraPosition, ambient, fogColor,
-            fogDensity, lightCount, lightPosition, lightColor, lightDirection, surfaceColor, surfaceLook,
-            exposure, vignette, grain, time, viewport, pass, noise;
-    };
-    bool buildProgram(GlProgram& program, Slots& slots, const char* fragment, std::string& error);
-
-    GlProgram scene_, map_;
-    Slots sceneSlots_{}, mapSlots_{};
-    const Slots* at_ = &sceneSlots_;
+    Program map_, depth_;
+    bool depthOnly_ = false;  // drawing the depth pass
+    bool depthPrepass_ = true;
+    std::vector<Program> surfacePrograms_;  // one per surface, built when first drawn
+    Program* current_ = nullptr;
+    uint64_t viewStamp_ = 0;  // counts views drawn, so each program knows when its view changed
+    Mat4 viewProjection_{1};
+    Vec3 eye_{0};
+    Vec4 viewport_{0};
     GLuint noiseTexture_ = 0;
     Font font_;
     UiPainter painter_;
     UiRenderer interface_;
     int width_ = 1, height_ = 1;
     bool ready_ = false, debugOverlay_ = false, drawInterface_ = true;
+    int textureCameraInterval_ = 3;
+    uint64_t framesDrawn_ = 0;
+    bool occlusionCulling_ = true;
+    OcclusionBuffer occlusion_;
 
-    const Scene* batchedScene_ = nullptr;
-    std::vector<std::unique_ptr<Batch>> batches_;
-    std::unordered_set<const MeshView*> batchedViews_;
+    const Scene* blockedScene_ = nullptr;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::unordered_set<const MeshView*> blockedViews_;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::map<std::string, RenderTarget> targets_;
 
@@ -183,10 +308,14 @@ class GlRenderer : public Subsystem {
     std::vector<Light*> lights_;
     std::vector<Camera*> textureCameras_;
     const SceneLighting* lighting_ = nullptr;
-    std::vector<DynamicDraw> opaque_, transparent_;
-    std::vector<LightSlot> lightSlots_;
-    Vec4 lightPositions_[8], lightColors_[8], lightDirections_[8];
-    int lightCount_ = 0;
+    std::vector<FrameLight> frameLights_;
+    std::vector<Placement> placements_;
+    std::vector<Draw> opaque_, transparent_, staticOpaque_, depthSorted_, depthDraws_;
+    std::vector<const Block*> blocksInView_;
+    // Scratch of the block builder.
+    std::vector<uint32_t> sortedIndices_, remap_;
+    std::vector<Vertex> pieces_;
+    std::vector<GLsizei> surfaceStarts_;
     ViewSettings settings_;
 
     RenderStats stats_, building_;

@@ -10,7 +10,21 @@ namespace hm {
 
 namespace {
 constexpr size_t kMaxQuads = 8192;
-enum Kind { kPanel = 0, kPicture = 1, kGlyph = 2, kDisc = 3, kRing = 4, kRadial = 5 };
+// What a quad takes from its texture (the shape's x): nothing, its colour, or glyph coverage.
+constexpr float kUntextured = 0, kPicture = 1, kGlyph = 2;
+constexpr float kWholeSweep = 5;    // a sweep past the pseudo-angle's largest value, 4
+constexpr float kNoOutline = 1e4f;  // half size of pictures and glyphs: no edge of their own
+
+// The pseudo-angle of the shader's sweep for a share of a full turn: it grows with the angle,
+// so comparing pseudo-angles cuts exactly where comparing angles would.
+float sweepFor(float fill) {
+    if (fill >= 1) return kWholeSweep;
+    if (fill <= 0) return -1;
+    const float angle = fill * 6.2831853f;
+    const float x = std::sin(angle), y = -std::cos(angle);  // y down, as the quad's local positions
+    const float r = x / std::max(std::abs(x) + std::abs(y), 1e-4f);
+    return y <= 0 ? (x >= 0 ? r : 4 + r) : 2 - r;
+}
 }  // namespace
 
 UiPainter::~UiPainter() {
@@ -79,11 +93,13 @@ void UiPainter::begin(int screenWidth, int screenHeight) {
     screenHeight_ = std::max(1, screenHeight);
     drawCalls_ = 0;
     vertices_.clear();
+    batches_.clear();
+    batchStart_ = 0;
     batchTexture_ = 0;
 }
 
 void UiPainter::end() {
-    flush();
+    drawAll();
 }
 
 void UiPainter::uploadFontAtlas(Font& font) {
@@ -106,34 +122,51 @@ void UiPainter::uploadFontAtlas(Font& font) {
     fontVersion_ = font.atlasVersion();
 }
 
-void UiPainter::flush() {
-    if (vertices_.empty()) return;
-    if (batchTexture_ == fontTexture_ && pendingFont_) uploadFontAtlas(*pendingFont_);
+void UiPainter::drawAll() {
+    closeBatch();
+    if (batches_.empty()) return;
+    // The frame's quads go up in one upload and then draw batch by batch: writing into a buffer
+    // that an earlier draw of the same frame still uses would make the software rasteriser finish
+    // the whole frame before the write.
+    if (pendingFont_) uploadFontAtlas(*pendingFont_);
     program_.use();
     glUniform2f(screenLocation_, float(screenWidth_), float(screenHeight_));
     glUniform1i(textureLocation_, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, batchTexture_ ? batchTexture_ : whiteTexture_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    // Orphan the old storage so the driver need not wait for the previous batch.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kMaxQuads * 4 * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data());
-    glDrawElements(GL_TRIANGLES, GLsizei(vertices_.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    for (const Batch& b : batches_) {
+        glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture_);
+        // The shared index list numbers quads from the buffer's start, so a batch starts at its
+        // first quad's indices.
+        glDrawElements(GL_TRIANGLES, GLsizei(b.quads * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(b.firstQuad * 6 * sizeof(uint16_t)));
+        ++drawCalls_;
+    }
     glBindVertexArray(0);
-    ++drawCalls_;
     vertices_.clear();
+    batches_.clear();
+    batchStart_ = 0;
+    batchTexture_ = 0;
+}
+
+void UiPainter::closeBatch() {
+    const size_t quads = vertices_.size() / 4;
+    if (quads > batchStart_) batches_.push_back({batchTexture_, batchStart_, quads - batchStart_});
+    batchStart_ = quads;
     batchTexture_ = 0;
 }
 
 void UiPainter::quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color,
-                     const Vec4& shape) {
+                     const Vec4& shape, Vec2 outline) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
     // Panels, discs and rings ignore the texture, so they join whatever batch is open; a textured
     // quad starts a new batch only when its texture differs.
-    if (vertices_.size() + 4 > kMaxQuads * 4) flush();
+    if (vertices_.size() + 4 > kMaxQuads * 4) drawAll();
     if (texture != 0) {
-        if (batchTexture_ != 0 && batchTexture_ != texture) flush();
+        if (batchTexture_ != 0 && batchTexture_ != texture) closeBatch();
         batchTexture_ = texture;
     }
     const Vec2 half(r.width * 0.5f, r.height * 0.5f);
@@ -142,28 +175,35 @@ void UiPainter::quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, con
     const Vec2 uvs[4] = {uv0, {uv1.x, uv0.y}, uv1, {uv0.x, uv1.y}};
     const Vec2 centre(r.x + half.x, r.y + half.y);
     for (int i = 0; i < 4; ++i)
-        vertices_.push_back({corners[i], uvs[i], color, shape, Vec4(corners[i] - centre, half)});
+        vertices_.push_back({corners[i], uvs[i], color, shape, Vec4(corners[i] - centre, outline)});
 }
 
 void UiPainter::panel(const PixelRect& r, const Vec4& color, float cornerRadius, float border) {
-    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kPanel, cornerRadius, border, 1));
+    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kUntextured, cornerRadius, border, kWholeSweep),
+         Vec2(r.width, r.height) * 0.5f);
 }
 
 void UiPainter::radialPanel(const PixelRect& r, const Vec4& color, float fill, float cornerRadius) {
-    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kRadial, cornerRadius, 0, std::clamp(fill, 0.0f, 1.0f)));
+    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kUntextured, cornerRadius, 0, sweepFor(fill)),
+         Vec2(r.width, r.height) * 0.5f);
 }
 
 void UiPainter::disc(const PixelRect& r, const Vec4& color) {
-    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kDisc, 0, 0, 1));
+    // The circle inside the rectangle: a square rounded all the way.
+    const float radius = std::min(r.width, r.height) * 0.5f;
+    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kUntextured, radius, 0, kWholeSweep), Vec2(radius));
 }
 
 void UiPainter::ring(const PixelRect& r, const Vec4& color, float width) {
-    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kRing, 0, width, 1));
+    const float radius = std::min(r.width, r.height) * 0.5f;
+    quad(r, 0, Vec2(0), Vec2(1), color, Vec4(kUntextured, radius, -std::max(width, 1.0f), kWholeSweep),
+         Vec2(radius));
 }
 
 void UiPainter::picture(const PixelRect& r, GLuint texture, const Vec2& uvTopLeft, const Vec2& uvBottomRight,
                         const Vec4& color) {
-    quad(r, texture ? texture : whiteTexture_, uvTopLeft, uvBottomRight, color, Vec4(kPicture, 0, 0, 1));
+    quad(r, texture ? texture : whiteTexture_, uvTopLeft, uvBottomRight, color,
+         Vec4(kPicture, 0, 0, kWholeSweep), Vec2(kNoOutline));
 }
 
 float UiPainter::text(Font& font, std::string_view utf8, Vec2 pen, int pixelSize, const Vec4& color) {
@@ -178,7 +218,8 @@ float UiPainter::text(Font& font, std::string_view utf8, Vec2 pen, int pixelSize
         if (g->width > 0) {
             PixelRect r{x + float(g->bearingX), baseline - float(g->bearingY), float(g->width),
                         float(g->height)};
-            quad(r, fontTexture_, g->uvMin, g->uvMax, color, Vec4(kGlyph, 0, 0, 1));
+            quad(r, fontTexture_, g->uvMin, g->uvMax, color, Vec4(kGlyph, 0, 0, kWholeSweep),
+                 Vec2(kNoOutline));
         }
         x += g->advance;
     }

@@ -17,8 +17,9 @@ struct PixelRect {
 };
 
 // Draws the interface: rounded panels with borders, discs and rings, pictures from textures and
-// text from the font atlas. Everything between begin() and end() goes out in as few draw calls
-// as the textures allow. Colours are display values (already sRGB), alpha-blended.
+// text from the font atlas. Everything between begin() and end() goes out at end(), in one upload
+// and as few draw calls as the textures allow. Colours are display values (already sRGB),
+// alpha-blended.
 class UiPainter {
   public:
     UiPainter() = default;
@@ -54,11 +55,18 @@ class UiPainter {
         Vec2 position;
         Vec2 uv;
         Vec4 color;
-        Vec4 shape;  // kind, corner radius, border, fill
-        Vec4 local;  // from the rectangle's centre, half size
+        Vec4 shape;  // texture use, corner radius, border (below 0: a ring's width), sweep
+        Vec4 local;  // from the rectangle's centre, half size of the outline
     };
-    void quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const Vec4& shape);
-    void flush();
+    // A run of quads drawn with one texture (0: none of its own, the white one).
+    struct Batch {
+        GLuint texture;
+        size_t firstQuad, quads;
+    };
+    void quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const Vec4& shape,
+              Vec2 outline);
+    void closeBatch();
+    void drawAll();
     void uploadFontAtlas(Font& font);
 
     GlProgram program_;
@@ -68,6 +76,8 @@ class UiPainter {
     const Font* uploadedFont_ = nullptr;
     Font* pendingFont_ = nullptr;
     std::vector<Vertex> vertices_;
+    std::vector<Batch> batches_;
+    size_t batchStart_ = 0;  // first quad of the open batch
     GLuint batchTexture_ = 0;
     int screenWidth_ = 1, screenHeight_ = 1;
     int drawCalls_ = 0;

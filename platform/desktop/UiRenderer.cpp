@@ -61,8 +61,11 @@ void UiRenderer::draw(const Scene& scene, UiPainter& painter, Font& font, int sc
             if (auto* c = o.getComponent<Canvas>(); c && c->isActiveAndEnabled()) canvases_.push_back(c);
         },
         false);
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // Lowest sort order first, tree order among equals: an insertion sort of the few canvases (the
+    // library's stable sort would allocate every frame).
+    for (size_t i = 1; i < canvases_.size(); ++i)
+        for (size_t k = i; k > 0 && canvases_[k]->sortOrder < canvases_[k - 1]->sortOrder; --k)
+            std::swap(canvases_[k], canvases_[k - 1]);
     for (Canvas* c : canvases_) drawObject(c->object(), true);
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DemoRoom.h"
 #include "platform/render/Light.h"
+#include "platform/render/Material.h"
 #include "platform/render/MeshView.h"
 #include "platform/render/SceneLighting.h"
 #include "tests/desktop/DesktopFixture.h"
@@ -162,8 +166,9 @@ TEST_F(SceneRender, StaticHouseIsBatchedIntoFewDrawCalls) {
     keep(p, "static_house");
     const RenderStats& stats = renderer->stats();
     EXPECT_EQ(staticViews, 3 * 24 * 20);
-    EXPECT_LE(stats.sceneDrawCalls, 300) << "static batches: " << stats.staticBatches;
-    EXPECT_GT(stats.triangles, 100000);
+    EXPECT_LE(stats.sceneDrawCalls, 300) << "static blocks: " << stats.staticBatches;
+    // Every triangle of the house is either drawn or known to be hidden behind the front rooms.
+    EXPECT_GT(stats.triangles + stats.hiddenTriangles, 100000);
     EXPECT_GT(measurePicture(p).lumaVariance, 30);
 }
 
@@ -212,6 +217,164 @@ TEST_F(SceneRender, MovingMeshesOutsideTheViewAreCulled) {
     EXPECT_EQ(renderer->stats().dynamicDrawn, 10);
     EXPECT_EQ(renderer->stats().culled, 11);
     EXPECT_EQ(renderer->stats().sceneDrawCalls, 10);
+}
+
+// Mean colour of a square of pixels round a point of the picture.
+Vec3 meanAround(const Picture& p, Vec2 at, int radius) {
+    Vec3 sum(0);
+    int count = 0;
+    for (int y = int(at.y) - radius; y <= int(at.y) + radius; ++y)
+        for (int x = int(at.x) - radius; x <= int(at.x) + radius; ++x, ++count) {
+            const uint8_t* c = p.pixel(std::clamp(x, 0, p.width - 1), std::clamp(y, 0, p.height - 1));
+            sum += Vec3(c[0], c[1], c[2]);
+        }
+    return sum / float(count);
+}
+
+// Where a world point shows in a picture, top row first.
+Vec2 onScreen(const Camera& camera, const Picture& p, const Vec3& world) {
+    Vec4 clip =
+        camera.projectionMatrix(float(p.width) / float(p.height)) * camera.viewMatrix() * Vec4(world, 1);
+    Vec2 ndc = Vec2(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * float(p.width), (0.5f - ndc.y * 0.5f) * float(p.height)};
+}
+
+TEST_F(SceneRender, EverySurfaceDrawsWithAProgramOfItsOwn) {
+    // One tile of each surface, half of them static: every surface's program must build (one that
+    // fails is logged and drawn as plaster) and the tile must show.
+    const auto& names = surfaceNames();
+    Camera* camera = nullptr;
+    std::vector<Vec3> centres;
+    clearLoggedLines();
+    load([&](Scene& s) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            Vec3 at(float(int(i % 5)) * 0.7f - 1.4f, 0.9f - float(int(i / 5)) * 0.6f, 3);
+            Object* o = s.createObject(names[i]);
+            o->setLocalPosition(at);
+            auto* v = o->addComponent<MeshView>();
+            v->meshName = "box";
+            v->size = {0.6f, 0.5f, 0.05f};
+            v->material = names[i];
+            v->isStatic = i % 2 == 0;
+            centres.push_back(at - Vec3(0, 0, 0.03f));
+        }
+        Object* eye = s.createObject("Eye");
+        camera = eye->addComponent<Camera>();
+        camera->isCurrent = true;
+        Object* lamp = s.createObject("Lamp");
+        lamp->setLocalPosition({0, 0.3f, 1});
+        auto* light = lamp->addComponent<Light>();
+        light->range = 8;
+        light->intensity = 3;
+        auto* air = s.createObject("Air")->addComponent<SceneLighting>();
+        air->ambientIntensity = 6;
+        air->vignette = 0;
+        air->grain = 0;
+    });
+    Picture p = frame();
+    keep(p, "every_surface");
+    for (const std::string& line : loggedLines())
+        EXPECT_EQ(line.find("program failed"), std::string::npos) << line;
+    const Vec3 background = meanAround(p, {float(p.width) / 2, 4}, 3);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Vec3 tile = meanAround(p, onScreen(*camera, p, centres[i]), 4);
+        if (names[i] == "void") {
+            EXPECT_LT(glm::length(tile), 40.0f) << "the void is black";
+        } else if (names[i] != "glass") {
+            EXPECT_GT(glm::length(tile - background), 20.0f) << names[i] << " does not show";
+        }
+    }
+}
+
+// A long wall with a row of lamps in front of it, each with a short reach: more lamps than one
+// draw takes, each lighting the stretch of wall before it.
+void buildLampRow(Scene& s, int lamps, Camera*& camera, std::vector<Vec3>& spots) {
+    Object* wall = s.createObject("Wall");
+    wall->setLocalPosition({0, 1.5f, 6});
+    auto* v = wall->addComponent<MeshView>();
+    v->meshName = "box";
+    v->size = {float(lamps) * 4 + 4, 3, 0.2f};
+    v->material = "plaster";
+    v->isStatic = true;
+    for (int i = 0; i < lamps; ++i) {
+        Object* lamp = s.createObject("Lamp");
+        const float x = (float(i) - float(lamps - 1) * 0.5f) * 4;
+        lamp->setLocalPosition({x, 1.5f, 5.2f});
+        auto* light = lamp->addComponent<Light>();
+        light->range = 2.5f;
+        light->intensity = 2;
+        spots.push_back({x, 1.5f, 5.89f});
+    }
+    Object* eye = s.createObject("Eye");
+    eye->setLocalPosition({0, 1.5f, -22});
+    camera = eye->addComponent<Camera>();
+    camera->farClip = 100;
+    camera->isCurrent = true;
+    auto* air = s.createObject("Air")->addComponent<SceneLighting>();
+    air->fogDensity = 0.001f;
+    air->vignette = 0;
+}
+
+TEST_F(SceneRender, EachStretchOfWallIsLitByTheLampsThatReachIt) {
+    Camera* camera = nullptr;
+    std::vector<Vec3> spots;
+    load([&](Scene& s) { buildLampRow(s, 12, camera, spots); });
+    Picture p = frame();
+    keep(p, "lamp_row");
+    EXPECT_GE(renderer->stats().lights, 12);
+    auto luma = [&](const Vec3& world) {
+        Vec3 c = meanAround(p, onScreen(*camera, p, world), 2);
+        return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+    };
+    for (size_t i = 0; i < spots.size(); ++i) {
+        // Before each lamp the wall is bright; half way to the next, past both lamps' reach, dark.
+        const float lit = luma(spots[i]), between = luma(spots[i] + Vec3(2, 0, 0));
+        EXPECT_GT(lit, between + 15) << "lamp " << i;
+    }
+}
+
+TEST_F(SceneRender, HidingAndTheDepthPassLeaveThePictureAsItWas) {
+    // What is left out must be what no one could see; the depth pass must not change a pixel's
+    // colour. Compared with both turned off, in a room and in a house seen from outside.
+    int staticViews = 0;
+    for (int scene = 0; scene < 2; ++scene) {
+        if (scene == 0)
+            loadRoom();
+        else
+            load([&](Scene& s) { buildHouse(s, staticViews); });
+        renderer->setOcclusionCulling(true);
+        renderer->setDepthPrepass(true);
+        Picture fast = frame();
+        const RenderStats stats = renderer->stats();
+        renderer->setOcclusionCulling(false);
+        renderer->setDepthPrepass(false);
+        Picture plain = frame();
+        EXPECT_LT(differingShare(fast, plain, 40), 0.01) << "scene " << scene;
+        if (scene == 1) {
+            EXPECT_GT(stats.occluded, 0) << "the front rooms hide the ones behind";
+            EXPECT_GT(stats.hiddenTriangles, 0);
+            EXPECT_LT(stats.triangles, renderer->stats().triangles);
+        }
+    }
+}
+
+TEST_F(SceneRender, TheMinimapIsRedrawnEveryFewFrames) {
+    loadRoom();
+    renderer->setTextureCameraInterval(3);
+    frame();
+    Picture first;
+    ASSERT_TRUE(renderer->readTexture("minimap", first));
+    // The map slides a metre; it keeps its picture until its turn comes.
+    room.minimapCamera->object().setLocalPosition(room.minimapCamera->object().localPosition() +
+                                                  Vec3(1, 0, 0));
+    Picture again;
+    frame();
+    ASSERT_TRUE(renderer->readTexture("minimap", again));
+    EXPECT_LT(differingShare(first, again, 8), 0.001);
+    frame();
+    Picture moved;
+    ASSERT_TRUE(renderer->readTexture("minimap", moved));
+    EXPECT_GT(differingShare(first, moved, 24), 0.05);
 }
 
 TEST_F(SceneRender, SwitchingOffAStaticLampShadeRebuildsItsGlow) {
