@@ -42,6 +42,7 @@ void InputManager::setButton(const std::string& name, bool down) {
     if (down == b.held) return;
     b.held = down;
     (down ? b.downFrame : b.upFrame) = edgeFrame_;
+    if (edgeFrame_ > frame_) edgesPending_ = true;
 }
 
 void InputManager::beginFrame(uint64_t frame) {
@@ -51,6 +52,7 @@ void InputManager::beginFrame(uint64_t frame) {
 
 void InputManager::endFrame() {
     edgeFrame_ = frame_ + 1;
+    edgesPending_ = false;
     for (auto& [name, a] : axes_) a.delta = 0;
 }
 

@@ -21,6 +21,8 @@ public:
     bool buttonUp(const std::string& name) const;        // went up this frame
     // Went down since the last frame ended: the next frame will see it as buttonDown.
     bool pendingDown(const std::string& name) const;
+    // Some button went down or up since the last frame ended.
+    bool edgesPending() const { return edgesPending_; }
     void setButton(const std::string& name, bool down);
 
     // Called by the engine around each frame. Edges and deltas written between two frames
@@ -42,7 +44,8 @@ private:
     std::unordered_map<std::string, Axis> axes_;
     std::unordered_map<std::string, Button> buttons_;
     uint64_t frame_ = 0;
-    uint64_t edgeFrame_ = 1;  // the frame that edges set now belong to
+    uint64_t edgeFrame_ = 1;
+    bool edgesPending_ = false;  // the frame that edges set now belong to
 };
 
 }  // namespace hm

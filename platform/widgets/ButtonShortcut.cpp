@@ -9,6 +9,8 @@ void applyButtonShortcuts(Engine& engine) {
     Scene* scene = engine.scene();
     if (!scene) return;
     InputManager& in = engine.input();
+    // Nothing to do (and no walk over the scene) unless a key went down or up since the last frame.
+    if (!in.edgesPending()) return;
     auto shortcuts = scene->findComponents<ButtonShortcut>(true);
     // Edges are read as the frame about to run will see them: set between frames, they belong to it.
     for (size_t i = 0; i < shortcuts.size(); ++i) {
