@@ -149,8 +149,17 @@ btTransform colliderPose(const Collider& c) {
 
 }  // namespace
 
+// Bullet's default pools hold 4096 contact manifolds and pair algorithms (4.4 MB, every page written
+// up front); a house keeps a few dozen pairs. Past the pools Bullet takes memory from the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    return info;
+}
+
 struct PhysicsParts {
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{poolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

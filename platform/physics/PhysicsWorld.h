@@ -31,6 +31,10 @@ struct RaycastHit {
     RigidBody* body = nullptr;  // the body the collider moves with, if any
 };
 
+// Contact pairs a world keeps ready from its start (a house has a few dozen); more are allocated one by
+// one and behave the same.
+inline constexpr int kContactPoolSize = 256;
+
 // The simulated world of the active scene. Make one per engine (it adds itself as a subsystem);
 // colliders, bodies and movers that are enabled while it exists join it.
 //

@@ -1,4 +1,8 @@
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/core/Reflection.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -98,6 +102,21 @@ TEST_F(BodyTest, AFallingBodyComesToRestOnTheFloorAndWritesItsPose) {
     run(1);
     EXPECT_NEAR(b->object().position().x, 3, 1e-3f);
     EXPECT_LT(b->object().position().y, 1.0f);
+}
+
+TEST_F(BodyTest, MoreRestingBodiesThanTheContactPoolsHoldAllStayOnTheFloor) {
+    std::vector<RigidBody*> balls;
+    load([&](Scene& s) {
+        floor(s);
+        for (int i = 0; i < kContactPoolSize + 44; ++i)
+            balls.push_back(ball(s, "Ball" + std::to_string(i), Vec3(-18 + 0.6f * (i % 60), 1, -18 + 0.6f * (i / 60))));
+    });
+    run(100);
+    EXPECT_GT(world->bullet().getDispatcher()->getNumManifolds(), kContactPoolSize);
+    for (RigidBody* b : balls) {
+        SCOPED_TRACE(b->object().name());
+        EXPECT_NEAR(b->object().position().y, 0.2f, 0.02f);
+    }
 }
 
 TEST_F(BodyTest, AHeldBodyIsKinematicAndFollowsTheHandThenFallsWhenLetGo) {
