@@ -1,20 +1,27 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace hm {
 
-// A sound ready to play: PCM made by the synthesizer. Clips are shared read-only between sources,
-// so a clip never changes once it is handed out.
+// Full scale of clip samples: a sample of kPcmFullScale is 1.0.
+inline constexpr float kPcmFullScale = 32767.0f;
+
+// A sound ready to play: PCM made by the synthesizer, in the 16 bits the sound device is given (half the
+// memory of floats). Clips are shared read-only between sources, so a clip never changes once it is
+// handed out.
 struct AudioClip {
     std::string name;
-    int sampleRate = 44100;      // frames per second
-    int channels = 1;            // samples per frame
-    std::vector<float> samples;  // interleaved, -1..1
+    int sampleRate = 44100;        // frames per second
+    int channels = 1;              // samples per frame
+    std::vector<int16_t> samples;  // interleaved, -kPcmFullScale..kPcmFullScale
     bool loops = false;          // made to repeat seamlessly (the end joins the start)
 
+    // Sample i as -1..1.
+    float sample(std::size_t i) const { return static_cast<float>(samples[i]) / kPcmFullScale; }
     // Number of frames (samples per channel).
     std::size_t frameCount() const {
         return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;

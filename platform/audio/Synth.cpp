@@ -727,7 +727,8 @@ AudioClip Synth::render(const SoundRecipe& source) {
     clip.loops = recipe.loops;
     const std::size_t frames =
         static_cast<std::size_t>(std::max(1L, std::lround(recipe.length * recipe.sampleRate)));
-    clip.samples.assign(frames, 0.0f);
+    std::vector<float>& mixed = clipMix_;
+    mixed.assign(frames, 0.0f);
     const double clipSeconds = static_cast<double>(frames) / recipe.sampleRate;
 
     for (std::size_t l = 0; l < recipe.layers.size(); ++l) {
@@ -737,7 +738,7 @@ AudioClip Synth::render(const SoundRecipe& source) {
         // A layer sounding the whole of a loop is made periodic instead of being faded at its ends.
         const bool wholeLoop = soundsWholeLoop(recipe, layer, clipSeconds);
         for (std::size_t n = 0; n < strikes_.size(); ++n) {
-            renderStrike(recipe, layer, strikes_[n], wholeLoop, mixSeed(layerSeed, n + 1), clip.samples);
+            renderStrike(recipe, layer, strikes_[n], wholeLoop, mixSeed(layerSeed, n + 1), mixed);
         }
     }
 
@@ -746,17 +747,20 @@ AudioClip Synth::render(const SoundRecipe& source) {
         const std::size_t fade =
             std::min(frames, static_cast<std::size_t>(std::lround(kClipEndFadeSeconds * recipe.sampleRate)));
         for (std::size_t i = 0; i < fade; ++i) {
-            clip.samples[frames - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
+            mixed[frames - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
         }
     }
 
     float loudest = 0.0f;
-    for (float sample : clip.samples) loudest = std::max(loudest, std::abs(sample));
+    for (float sample : mixed) loudest = std::max(loudest, std::abs(sample));
     if (loudest > 0.0f) {
         const float target = std::clamp(recipe.peak, 0.0f, kMaxClipPeak);
         const float gain = target / loudest;
-        for (float& sample : clip.samples) sample = std::clamp(sample * gain, -kMaxClipPeak, kMaxClipPeak);
+        for (float& sample : mixed) sample = std::clamp(sample * gain, -kMaxClipPeak, kMaxClipPeak);
     }
+    clip.samples.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        clip.samples[i] = static_cast<int16_t>(std::clamp(mixed[i], -1.0f, 1.0f) * kPcmFullScale);
     return clip;
 }
 

@@ -157,6 +157,7 @@ class Synth {
     std::vector<float> noteGains_;
     std::vector<float> curve_;  // pitch relative to the strike's first note, per frame
     std::vector<float> mix_;
+    std::vector<float> clipMix_;  // the whole clip before it is made 16-bit
     std::vector<uint32_t> voicePhase_;  // fixed point, a cycle is 2^32
     std::vector<double> voiceScale_;    // cycles per frame
     std::vector<float> voiceGain_;

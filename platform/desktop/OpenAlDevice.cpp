@@ -97,13 +97,10 @@ private:
     ALuint bufferFor(const SharedClip& clip) {
         auto it = buffers_.find(clip.get());
         if (it != buffers_.end()) return it->second;
-        std::vector<int16_t> pcm(clip->samples.size());
-        for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = int16_t(std::clamp(clip->samples[i], -1.0f, 1.0f) * 32767.0f);
         ALuint buffer = 0;
         alGenBuffers(1, &buffer);
-        alBufferData(buffer, clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
-                     ALsizei(pcm.size() * sizeof(int16_t)), clip->sampleRate);
+        alBufferData(buffer, clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip->samples.data(),
+                     ALsizei(clip->samples.size() * sizeof(int16_t)), clip->sampleRate);
         if (alGetError() != AL_NO_ERROR) {
             alDeleteBuffers(1, &buffer);
             return 0;

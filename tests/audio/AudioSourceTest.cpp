@@ -11,7 +11,7 @@ SharedClip makeClip(const std::string& name, float seconds) {
     auto c = std::make_shared<AudioClip>();
     c->name = name;
     c->sampleRate = 1000;
-    c->samples.assign(size_t(seconds * 1000), 0.25f);
+    c->samples.assign(size_t(seconds * 1000), int16_t(8192));
     return c;
 }
 

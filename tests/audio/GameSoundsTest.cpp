@@ -95,14 +95,11 @@ TEST_F(GameSoundsTest, EveryClipIsAudibleUnclippedAndAsLongAsItsRecipe) {
         const double expectedFrames = double(recipe->length) * recipe->sampleRate;
         EXPECT_NEAR(double(clip->frameCount()), expectedFrames, 1.0);
 
-        bool finite = true;
-        for (float s : clip->samples) finite = finite && std::isfinite(s);
-        ASSERT_TRUE(finite);
-        EXPECT_LE(peak(clip->samples), 0.99f);
-        EXPECT_GT(rms(clip->samples), 0.01);
+        EXPECT_LE(peak(floats(*clip)), 0.99f);
+        EXPECT_GT(rms(floats(*clip)), 0.01);
         if (!clip->loops) {
             // A one-shot ends at rest, so cutting it off at its end never clicks.
-            EXPECT_LT(std::abs(clip->samples.back()), 1e-3f);
+            EXPECT_LT(std::abs(clip->sample(clip->samples.size() - 1)), 1e-3f);
         }
     }
 }

@@ -9,6 +9,14 @@
 
 namespace hm::test {
 
+// The clip's samples [from, to) as -1..1.
+inline std::vector<float> floats(const AudioClip& clip, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    to = std::min(to, clip.samples.size());
+    std::vector<float> out;
+    for (std::size_t i = from; i < to; ++i) out.push_back(clip.sample(i));
+    return out;
+}
+
 inline double rms(const std::vector<float>& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     to = std::min(to, s.size());
     if (to <= from) return 0.0;
@@ -18,7 +26,7 @@ inline double rms(const std::vector<float>& s, std::size_t from = 0, std::size_t
 }
 
 inline double rmsSeconds(const AudioClip& clip, double from, double to) {
-    return rms(clip.samples, std::size_t(from * clip.sampleRate), std::size_t(to * clip.sampleRate));
+    return rms(floats(clip), std::size_t(from * clip.sampleRate), std::size_t(to * clip.sampleRate));
 }
 
 inline float peak(const std::vector<float>& s) {
@@ -35,7 +43,7 @@ inline double toneLevel(const AudioClip& clip, double hz, double from = 0.0, dou
     const double c = 2.0 * std::cos(w);
     double s1 = 0.0, s2 = 0.0;
     for (std::size_t i = a; i < b; ++i) {
-        const double s0 = clip.samples[i] + c * s1 - s2;
+        const double s0 = clip.sample(i) + c * s1 - s2;
         s2 = s1;
         s1 = s0;
     }
@@ -50,7 +58,7 @@ inline double pitchHz(const AudioClip& clip, double from, double to) {
     double first = -1.0, last = -1.0;
     int crossings = 0;
     for (std::size_t i = a; i < b; ++i) {
-        const float x0 = clip.samples[i - 1], x1 = clip.samples[i];
+        const float x0 = clip.sample(i - 1), x1 = clip.sample(i);
         if (x0 < 0.0f && x1 >= 0.0f) {
             const double at = double(i - 1) + x0 / double(x0 - x1);
             if (first < 0.0) first = at;
@@ -67,7 +75,7 @@ inline double pitchHz(const AudioClip& clip, double from, double to) {
 // as the sound itself (a sine crossing zero there takes its steepest step); a click shows as several
 // times that.
 inline double joinStepRatio(const AudioClip& clip) {
-    const std::vector<float>& s = clip.samples;
+    const std::vector<float> s = floats(clip);
     const std::size_t span = std::min(s.size() / 2, std::size_t(0.05 * clip.sampleRate));
     std::vector<float> steps;
     for (std::size_t i = 1; i < span; ++i) steps.push_back(std::abs(s[i] - s[i - 1]));

@@ -38,7 +38,7 @@ std::vector<double> onsets(const AudioClip& clip, float threshold) {
     std::size_t lastLoud = 0;
     bool any = false;
     for (std::size_t i = 0; i < clip.samples.size(); ++i) {
-        if (std::abs(clip.samples[i]) < threshold) continue;
+        if (std::abs(clip.sample(i)) < threshold) continue;
         if (!any || i - lastLoud > quietFrames) found.push_back(double(i) / clip.sampleRate);
         lastLoud = i;
         any = true;
@@ -69,8 +69,8 @@ wave = "noise"
 volume = 16
 drive = 4
 )");
-        EXPECT_NEAR(peak(clip.samples), c.expected, 1e-5);
-        EXPECT_LE(peak(clip.samples), kMaxClipPeak);
+        EXPECT_NEAR(peak(floats(clip)), c.expected, 1.0f / kPcmFullScale);  // to one 16-bit step
+        EXPECT_LE(peak(floats(clip)), kMaxClipPeak);
     }
 }
 
@@ -199,7 +199,7 @@ length = 3.0
 envelope = { attack = 0.0, sustain = 1.0, release = 1.5 }
 )");
     EXPECT_NEAR(rmsSeconds(cut, 0.85, 0.95) / rmsSeconds(cut, 0.05, 0.15), 1.0, 0.01);
-    EXPECT_LT(std::abs(cut.samples.back()), 1e-3f);
+    EXPECT_LT(std::abs(cut.sample(cut.samples.size() - 1)), 1e-3f);
 }
 
 TEST(SynthTest, RepeatedHitsFollowTheirSpacingAndFalloff) {
@@ -228,11 +228,9 @@ repeat = )") + c.repeat + "\n");
             EXPECT_NEAR(found[i], c.times[i], 0.001);
             if (i == 0) continue;
             const double previous =
-                peak(std::vector<float>(clip.samples.begin() + long(c.times[i - 1] * 44100),
-                                        clip.samples.begin() + long(c.times[i - 1] * 44100) + 400));
+                peak(floats(clip, std::size_t(c.times[i - 1] * 44100), std::size_t(c.times[i - 1] * 44100) + 400));
             const double now =
-                peak(std::vector<float>(clip.samples.begin() + long(c.times[i] * 44100),
-                                        clip.samples.begin() + long(c.times[i] * 44100) + 400));
+                peak(floats(clip, std::size_t(c.times[i] * 44100), std::size_t(c.times[i] * 44100) + 400));
             EXPECT_NEAR(now / previous, 0.5, 0.03);
         }
     }
@@ -393,8 +391,7 @@ TEST(SynthTest, ARecipeMadeInCodeWithSillyValuesStillRendersSafely) {
     const AudioClip clip = synth.render(recipe);
     EXPECT_EQ(clip.sampleRate, kMinSampleRate);
     EXPECT_GE(clip.samples.size(), 1u);
-    for (float s : clip.samples) EXPECT_TRUE(std::isfinite(s));
-    EXPECT_LE(peak(clip.samples), kMaxClipPeak);
+    EXPECT_LE(peak(floats(clip)), kMaxClipPeak);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ namespace hm::testing {
 inline SharedClip makeClip(const std::string& name, float seconds = 0.3f) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
-    clip->samples.assign(size_t(seconds * float(clip->sampleRate)), 0.0f);
+    clip->samples.assign(size_t(seconds * float(clip->sampleRate)), int16_t(0));
     return clip;
 }
 

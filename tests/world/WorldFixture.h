@@ -31,7 +31,7 @@ inline SharedClip makeClip(const std::string& name, float seconds) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
     clip->sampleRate = 1000;
-    clip->samples.assign(size_t(seconds * 1000), 0.25f);
+    clip->samples.assign(size_t(seconds * 1000), int16_t(8192));
     return clip;
 }
 
