@@ -681,6 +681,8 @@ class Build {
                         const std::vector<const HousePiece*>& pieces) {
             auto mesh = std::make_shared<Mesh>();
             for (auto* p : pieces) appendPieceFaces(*p, *mesh);
+            mesh->vertices.shrink_to_fit();  // kept for the scene's life: no growing room
+            mesh->indices.shrink_to_fit();
             mesh->computeBounds();
             auto* v = o.addComponent<MeshView>();
             v->material = material;

@@ -182,6 +182,9 @@ void MeshBuilder::torus(const Vec3& center, float ringRadius, float tubeRadius, 
 
 Mesh MeshBuilder::finish() {
     mesh_.computeBounds();
+    // Meshes live as long as their scene; growing by doubling left up to half of them unused.
+    mesh_.vertices.shrink_to_fit();
+    mesh_.indices.shrink_to_fit();
     Mesh out = std::move(mesh_);
     mesh_ = Mesh{};
     return out;
