@@ -73,7 +73,10 @@ std::shared_ptr<const toml::table> ContentLibrary::load(const std::string& relat
         return nullptr;
     }
     auto cached = cache_.find(relativePath);
-    if (cached != cache_.end() && cached->second.modified == modified) return cached->second.table;
+    if (cached != cache_.end() && cached->second.modified == modified) {
+        cached->second.round = round_;
+        return cached->second.table;
+    }
 
     std::ifstream in(full, std::ios::binary);
     if (!in) {
@@ -84,13 +87,17 @@ std::shared_ptr<const toml::table> ContentLibrary::load(const std::string& relat
     text << in.rdbuf();
     try {
         auto table = std::make_shared<toml::table>(toml::parse(text.str(), shown));
-        cache_[relativePath] = Entry{modified, table};
+        cache_[relativePath] = Entry{modified, table, round_};
         return table;
     } catch (const toml::parse_error& e) {
         diagnostics.error(shown, int(e.source().begin.line), "TOML syntax: " + std::string(e.description()));
         cache_.erase(relativePath);
         return nullptr;
     }
+}
+
+void ContentLibrary::forgetUnused() {
+    std::erase_if(cache_, [&](const auto& entry) { return entry.second.round != round_; });
 }
 
 }  // namespace hm

@@ -1,6 +1,7 @@
 #pragma once
 #include <toml++/toml.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,7 +12,7 @@
 namespace hm {
 
 // The content folder on disk: reads and parses its TOML files, keeping each parsed file until it
-// changes on disk, so loading a level twice parses it once.
+// changes on disk or a round of loads passes without it, so loading a level twice parses it once.
 class ContentLibrary {
   public:
     explicit ContentLibrary(std::string rootDirectory);
@@ -26,6 +27,13 @@ class ContentLibrary {
     std::shared_ptr<const toml::table> load(const std::string& relativePath, ContentDiagnostics& diagnostics,
                                             const std::string& requestingFile = {}, int requestingLine = 0);
 
+    // Starts a round of loads; forgetUnused() then drops every parsed file no load of the round asked
+    // for. A scene build is a round, so the library keeps what the last scene was made of (its file,
+    // includes and templates) rather than every scene built so far.
+    void beginRound() { ++round_; }
+    void forgetUnused();
+    std::size_t cachedFileCount() const { return cache_.size(); }
+
     // A relative path that stays inside the content folder: no absolute paths, no "..", only
     // letters, digits, '_', '-', '.' in each part. Names from content files pass through this
     // before they become paths.
@@ -38,10 +46,12 @@ class ContentLibrary {
     struct Entry {
         std::filesystem::file_time_type modified;
         std::shared_ptr<const toml::table> table;
+        std::uint64_t round = 0;  // the last round that loaded it
     };
     std::string root_;
     std::string label_;
     std::map<std::string, Entry> cache_;
+    std::uint64_t round_ = 0;
 };
 
 }  // namespace hm

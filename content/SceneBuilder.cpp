@@ -916,9 +916,13 @@ SceneBuilder::SceneBuilder(std::string contentDirectory) : library_(std::move(co
 
 bool SceneBuilder::buildFile(const std::string& relativePath, Scene& into, ContentDiagnostics& diagnostics) {
     size_t before = diagnostics.count();
-    Build build(library_, into, diagnostics);
-    build.sceneFile(relativePath, {}, 0);
-    build.finish();
+    library_.beginRound();
+    {
+        Build build(library_, into, diagnostics);
+        build.sceneFile(relativePath, {}, 0);
+        build.finish();
+    }
+    library_.forgetUnused();
     return diagnostics.count() == before;
 }
 

@@ -11,7 +11,8 @@ namespace hm {
 
 // Turns scene files of the content folder into objects. Component types are made and their
 // fields set only through the reflection registry, so the builder knows no game type by name.
-// Parsed files are kept (until they change on disk); objects are made anew on every build.
+// Parsed files are kept (until they change on disk, or a scene is built without them); objects
+// are made anew on every build.
 class SceneBuilder {
   public:
     explicit SceneBuilder(std::string contentDirectory);

@@ -53,6 +53,39 @@ TEST_F(ContentScenes, TheEngineLoadsSceneFilesAndKeepsItsSceneWhenOneIsBroken) {
     EXPECT_EQ(engine.activeSceneName(), "Broken");
 }
 
+TEST_F(ContentScenes, ParsedFilesLastUntilASceneIsBuiltWithoutThem) {
+    write("templates/crate.toml", "name = \"Crate\"\n[ContentMarker]\nfloorNumber = 2\n");
+    write("shared/ui.toml", "[[object]]\nname = \"Canvas\"\n");
+    const char* body = "include = [\"shared/ui.toml\"]\n[[object]]\ntemplate = \"crate\"\n";
+    write("scenes/A.toml", body);
+    write("scenes/B.toml", body);
+    SceneBuilder builder(root());
+    ContentLibrary& library = builder.library();
+    auto loaded = [&](const std::string& path) { return library.load(path, diagnostics); };
+
+    Scene a("A", 0);
+    ASSERT_TRUE(builder.buildScene("A", a, diagnostics)) << diagnostics.joined();
+    const auto crate = loaded("templates/crate.toml"), ui = loaded("shared/ui.toml"), sceneA = loaded("scenes/A.toml");
+    EXPECT_EQ(library.cachedFileCount(), 3u);
+
+    // A second build of the same scene parses nothing again.
+    Scene again("A", 0);
+    ASSERT_TRUE(builder.buildScene("A", again, diagnostics));
+    EXPECT_EQ(loaded("scenes/A.toml"), sceneA);
+
+    // Another scene keeps what both are made of and lets the first scene's own file go.
+    Scene b("B", 1);
+    ASSERT_TRUE(builder.buildScene("B", b, diagnostics));
+    EXPECT_EQ(library.cachedFileCount(), 3u);
+    EXPECT_EQ(loaded("templates/crate.toml"), crate);
+    EXPECT_EQ(loaded("shared/ui.toml"), ui);
+    const auto reparsed = loaded("scenes/A.toml");
+    ASSERT_NE(reparsed, nullptr);
+    EXPECT_NE(reparsed, sceneA);
+    EXPECT_EQ(*reparsed, *sceneA);
+    EXPECT_EQ(componentOf<Marker>(b.find("Crate"))->floorNumber, 2);
+}
+
 TEST_F(ContentScenes, AnUnreadableBuildListLeavesTheEngineAlone) {
     write("build.toml", "scenes = [\"Logo\", \"../../Elsewhere\", \"Logo\"]\n");
     Engine engine;
