@@ -10,6 +10,7 @@
 #include "content/TomlRead.h"
 #include "platform/core/Reflection.h"
 #include "platform/render/MeshView.h"
+#include "platform/render/Shapes.h"
 
 namespace hm {
 
@@ -947,6 +948,9 @@ Object* SceneBuilder::buildTemplate(const std::string& name, Scene& into, Conten
 
 SceneFactory SceneBuilder::factory() {
     return [this](const std::string& name, Scene& into, std::string& error) {
+        // Shapes that the scene now ending does not hold go (and with them their buffers in the
+        // renderer), so the shape cache holds two scenes' worth at most, not every scene played.
+        trimShapeCache();
         ContentDiagnostics diagnostics;
         if (buildScene(name, into, diagnostics)) return true;
         error = std::to_string(diagnostics.count()) + " problem(s) in the scene's content:\n" +

@@ -5,6 +5,7 @@
 #include "content/ContentScenes.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshView.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace hm::content_test {
@@ -84,6 +85,37 @@ TEST_F(ContentScenes, ParsedFilesLastUntilASceneIsBuiltWithoutThem) {
     EXPECT_NE(reparsed, sceneA);
     EXPECT_EQ(*reparsed, *sceneA);
     EXPECT_EQ(componentOf<Marker>(b.find("Crate"))->floorNumber, 2);
+}
+
+TEST_F(ContentScenes, ShapesOfScenesBeforeTheOneEndingAreLetGo) {
+    write("build.toml", "scenes = [\"A\", \"B\", \"C\"]\n");
+    auto table = [](const char* width) {
+        return std::string("[[object]]\nname = \"Table\"\n[object.MeshView]\nmeshName = \"table\"\nsize = [") +
+               width + ", 0.75, 0.7]\n";
+    };
+    write("scenes/A.toml", table("1.15"));
+    write("scenes/B.toml", table("1.35"));
+    write("scenes/C.toml", "[[object]]\nname = \"Empty\"\n");
+    Engine engine;
+    ASSERT_TRUE(installContentScenes(engine, root()));
+    auto shapeOfScene = [&](const std::string& scene) -> std::weak_ptr<const Mesh> {
+        EXPECT_TRUE(engine.loadSceneNow(scene));
+        return componentOf<MeshView>(engine.scene()->find("Table"))->mesh();  // as the renderer asks
+    };
+    std::weak_ptr<const Mesh> a = shapeOfScene("A");
+    std::weak_ptr<const Mesh> b = shapeOfScene("B");
+    ASSERT_FALSE(a.expired());  // the scene that just ended may share it with the next
+    ASSERT_FALSE(b.expired());
+    ASSERT_TRUE(engine.loadSceneNow("C"));
+    EXPECT_TRUE(a.expired());
+    EXPECT_FALSE(b.expired());
+    // Back in B, its table is made anew and looks the same.
+    const auto before = *b.lock();
+    std::weak_ptr<const Mesh> again = shapeOfScene("B");
+    EXPECT_TRUE(b.expired());
+    ASSERT_FALSE(again.expired());
+    EXPECT_EQ(again.lock()->vertices.size(), before.vertices.size());
+    EXPECT_EQ(again.lock()->boundsMax, before.boundsMax);
 }
 
 TEST_F(ContentScenes, AnUnreadableBuildListLeavesTheEngineAlone) {
