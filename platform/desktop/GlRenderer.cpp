@@ -1,6 +1,8 @@
 #include "platform/desktop/GlRenderer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -367,11 +369,8 @@ GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() {
     releaseBlocks();
     for (auto& [mesh, gpu] : meshes_) release(gpu);
-    for (auto& [name, t] : targets_) {
-        glDeleteFramebuffers(1, &t.framebuffer);
-        glDeleteTextures(1, &t.color);
-        glDeleteRenderbuffers(1, &t.depth);
-    }
+    for (auto& [name, t] : targets_) releaseTarget(t);
+    releaseTarget(view_);
     if (noiseTexture_) glDeleteTextures(1, &noiseTexture_);
     if (Engine::exists()) Engine::current().removeSubsystem(this);
 }
@@ -422,6 +421,15 @@ GlRenderer::Program& GlRenderer::sceneProgram(int surface) {
 bool GlRenderer::initialize(std::string& error, const std::string& fontPath) {
     // Surfaces get their programs when first drawn (a level uses a dozen or so); plaster's now, as
     // the one to fall back on, and so that a shader the driver refuses shows at start.
+    {
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::string renderer = name ? name : "";
+        std::transform(renderer.begin(), renderer.end(), renderer.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        software_ = renderer.find("llvmpipe") != std::string::npos ||
+                    renderer.find("softpipe") != std::string::npos ||
+                    renderer.find("software") != std::string::npos;
+    }
     surfacePrograms_ = std::vector<Program>(size_t(surfaceCount()));
     if (!linkProgram(surfacePrograms_[0], shaders::kSceneVertex,
                      shaders::sceneFragmentSource(0, kLightsPerDraw), error))
@@ -541,7 +549,18 @@ void GlRenderer::drawScene(const Scene* scene) {
         ++framesDrawn_;
     }
     if (screenCamera) {
-        drawView(*screenCamera, 0, 0, 0, width_, height_, false);
+        const int w = viewWidth(), h = viewHeight();
+        if ((w < width_ || h < height_) && sizeTarget(view_, w, h)) {
+            // Drawn small, then stretched over the screen; the interface goes on at full size.
+            drawView(*screenCamera, view_.framebuffer, 0, 0, w, h, false);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        } else {
+            if (view_.framebuffer) releaseTarget(view_);
+            drawView(*screenCamera, 0, 0, 0, width_, height_, false);
+        }
         building_.lights = int(frameLights_.size());
     } else {
         // No camera: the interface over black. (A camera's view clears the screen itself.)
@@ -589,9 +608,42 @@ void GlRenderer::drawTextureCameras(bool onlyNew) {
         const bool fresh =
             existing == targets_.end() || existing->second.width != w || existing->second.height != h;
         if (onlyNew ? !fresh : !turn || fresh) continue;
+        // A map held still (the player standing, hiding) keeps its picture.
+        const uint64_t key = textureViewKey(*camera);
+        if (!fresh && existing->second.drawn == key) continue;
         RenderTarget& target = renderTarget(camera->textureName, w, h);
         drawView(*camera, target.framebuffer, 0, 0, w, h, true);
+        target.drawn = key;
     }
+}
+
+uint64_t GlRenderer::textureViewKey(const Camera& camera) const {
+    uint64_t key = 1469598103934665603ull;
+    auto mix = [&key](uint64_t v) {
+        key ^= v + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    };
+    auto mixFloat = [&mix](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        mix(bits);
+    };
+    mix(camera.object().poseVersion());
+    mix(uint64_t(uint32_t(camera.cullingMask)));
+    for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.fieldOfView,
+                    camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z})
+        mixFloat(f);
+    mix(camera.orthographic ? 1 : 0);
+    mix(blockBuilds_);
+    for (const MeshView* view : views_) {
+        const Object& o = view->object();
+        if (!camera.drawsLayer(o.layer()) || (view->isStatic && blockedViews_.count(view))) continue;
+        mix(uint64_t(reinterpret_cast<uintptr_t>(view)));
+        mix(uint64_t(reinterpret_cast<uintptr_t>(view->mesh().get())));
+        mix(o.poseVersion());
+        for (float f : {view->color.x, view->color.y, view->color.z, view->emissive}) mixFloat(f);
+        mix(uint64_t(view->surface()));
+    }
+    return key;
 }
 
 // --- static blocks --------------------------------------------------------------------------
@@ -634,6 +686,7 @@ void GlRenderer::buildBlocks(const Scene& scene) {
 }
 
 void GlRenderer::rebuildBlock(Block& block) {
+    ++blockBuilds_;
     // The views' triangles in this slab, in the world and cut to the cells.
     struct Triangle {
         uint32_t corner[3];
@@ -894,12 +947,13 @@ const GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const Mesh>
 
 GlRenderer::RenderTarget& GlRenderer::renderTarget(const std::string& name, int width, int height) {
     RenderTarget& t = targets_[name];
-    if (t.framebuffer && t.width == width && t.height == height) return t;
-    if (t.framebuffer) {
-        glDeleteFramebuffers(1, &t.framebuffer);
-        glDeleteTextures(1, &t.color);
-        glDeleteRenderbuffers(1, &t.depth);
-    }
+    if (!sizeTarget(t, width, height)) logLine("render texture \"" + name + "\" is incomplete");
+    return t;
+}
+
+bool GlRenderer::sizeTarget(RenderTarget& t, int width, int height) {
+    if (t.framebuffer && t.width == width && t.height == height) return true;
+    releaseTarget(t);
     t.width = width;
     t.height = height;
     glGenTextures(1, &t.color);
@@ -916,11 +970,29 @@ GlRenderer::RenderTarget& GlRenderer::renderTarget(const std::string& name, int 
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        logLine("render texture \"" + name + "\" is incomplete");
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    return t;
+    return complete;
+}
+
+void GlRenderer::releaseTarget(RenderTarget& t) {
+    if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = RenderTarget{};
+}
+
+void GlRenderer::setViewScale(float scale) {
+    viewScale_ = std::clamp(std::isfinite(scale) ? scale : 1.0f, 0.25f, 1.0f);
+}
+
+int GlRenderer::viewWidth() const {
+    return std::clamp(int(std::lround(float(width_) * viewScale_)), 1, width_);
+}
+
+int GlRenderer::viewHeight() const {
+    return std::clamp(int(std::lround(float(height_) * viewScale_)), 1, height_);
 }
 
 GLuint GlRenderer::texture(const std::string& name) const {
@@ -1002,20 +1074,39 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
         blocksInView_.push_back(block.get());
     }
     if (mapMode) {
-        // Flat colours looked up per vertex: a block is a call for its opaque surfaces and one
-        // for its glass.
+        // Flat colours looked up per vertex, so surfaces need not split draws: the parts of the
+        // cells in view, joined where they follow each other in the buffer (the map's square of a
+        // few metres holds a small share of each storey's cells).
+        staticOpaque_.clear();
         for (const Block* block : blocksInView_) {
-            const float centre = glm::distance(eye_, (block->boundsMin + block->boundsMax) * 0.5f);
-            if (block->opaqueIndices > 0)
-                opaque_.push_back({block->gpu.vao, 0, block->opaqueIndices, -1, -1, 0, {}});
-            if (block->gpu.indexCount > block->opaqueIndices)
-                transparent_.push_back({block->gpu.vao,
-                                        block->opaqueIndices,
-                                        block->gpu.indexCount - block->opaqueIndices,
-                                        -1,
-                                        -1,
-                                        centre,
-                                        {}});
+            for (const Cell& cell : block->cells) {
+                if (!frustum.intersects(cell.boundsMin, cell.boundsMax)) {
+                    ++building_.culled;
+                    continue;
+                }
+                const float centre = glm::distance(eye_, (cell.boundsMin + cell.boundsMax) * 0.5f);
+                for (size_t p = cell.firstPart; p < cell.firstPart + cell.partCount; ++p) {
+                    const Part& part = block->cellParts[p];
+                    if (surfaceIsTransparent(part.surface))
+                        transparent_.push_back({block->gpu.vao, part.first, part.count, -1, -1, centre, {}});
+                    else
+                        staticOpaque_.push_back({block->gpu.vao, part.first, part.count, -1, -1, 0, {}});
+                }
+            }
+        }
+        std::sort(staticOpaque_.begin(), staticOpaque_.end(), [](const Draw& a, const Draw& b) {
+            return a.vao != b.vao ? a.vao < b.vao : a.first < b.first;
+        });
+        for (const Draw& d : staticOpaque_) {
+            if (!opaque_.empty()) {
+                Draw& last = opaque_.back();
+                const GLsizei gap = d.first - (last.first + last.count);
+                if (last.placement < 0 && last.vao == d.vao && gap >= 0 && gap <= kMergeGap) {
+                    last.count += gap + d.count;
+                    continue;
+                }
+            }
+            opaque_.push_back(d);
         }
         return;
     }

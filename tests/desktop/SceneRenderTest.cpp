@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -375,6 +376,54 @@ TEST_F(SceneRender, TheMinimapIsRedrawnEveryFewFrames) {
     Picture moved;
     ASSERT_TRUE(renderer->readTexture("minimap", moved));
     EXPECT_GT(differingShare(first, moved, 24), 0.05);
+}
+
+TEST_F(SceneRender, AMapHeldStillKeepsItsPictureUntilSomethingItShowsMoves) {
+    loadRoom();
+    renderer->setTextureCameraInterval(1);
+    frame();
+    frame();
+    const int stillCalls = renderer->stats().sceneDrawCalls;
+    Picture before;
+    ASSERT_TRUE(renderer->readTexture("minimap", before));
+    // The thing in the corridor steps towards the room: its marker moves, the map redraws.
+    room.figure->setLocalPosition(room.figure->localPosition() + Vec3(0, 0, 1.2f));
+    frame();
+    const int redrawCalls = renderer->stats().sceneDrawCalls;
+    Picture after;
+    ASSERT_TRUE(renderer->readTexture("minimap", after));
+    EXPECT_GT(differingShare(before, after, 24), 0.002);
+    frame();
+    EXPECT_LT(renderer->stats().sceneDrawCalls, redrawCalls) << "the map drew again once, then rests";
+    EXPECT_LE(renderer->stats().sceneDrawCalls, stillCalls + 2);
+}
+
+TEST_F(SceneRender, ASmallerViewIsStretchedOverTheWholeScreen) {
+    loadRoom();
+    Picture full = frame();
+    renderer->setViewScale(0.5f);
+    EXPECT_EQ(renderer->viewWidth(), renderer->targetWidth() / 2);
+    Picture half = frame();
+    keep(half, "demo_room_half");
+    // The same room, softer: most pixels close to the full-size picture's, in every quarter.
+    EXPECT_LT(differingShare(full, half, 48), 0.15);
+    for (int qy = 0; qy < 2; ++qy)
+        for (int qx = 0; qx < 2; ++qx) {
+            Picture quarter;
+            quarter.width = half.width / 2;
+            quarter.height = half.height / 2;
+            for (int y = 0; y < quarter.height; ++y)
+                for (int x = 0; x < quarter.width; ++x) {
+                    const uint8_t* c = half.pixel(qx * quarter.width + x, qy * quarter.height + y);
+                    quarter.rgba.insert(quarter.rgba.end(), c, c + 4);
+                }
+            EXPECT_GT(measurePicture(quarter).lumaVariance, 10) << "quarter " << qx << "," << qy;
+        }
+    // Out of range asks are held to what the renderer can do.
+    renderer->setViewScale(0.01f);
+    EXPECT_FLOAT_EQ(renderer->viewScale(), 0.25f);
+    renderer->setViewScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(renderer->viewScale(), 1.0f);
 }
 
 TEST_F(SceneRender, SwitchingOffAStaticLampShadeRebuildsItsGlow) {
