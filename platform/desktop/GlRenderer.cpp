@@ -371,6 +371,8 @@ GlRenderer::~GlRenderer() {
     for (auto& [mesh, gpu] : meshes_) release(gpu);
     for (auto& [name, t] : targets_) releaseTarget(t);
     releaseTarget(view_);
+    if (screenQuadVao_) glDeleteVertexArrays(1, &screenQuadVao_);
+    if (screenQuadBuffers_[0]) glDeleteBuffers(2, screenQuadBuffers_);
     if (noiseTexture_) glDeleteTextures(1, &noiseTexture_);
     if (Engine::exists()) Engine::current().removeSubsystem(this);
 }
@@ -965,11 +967,11 @@ bool GlRenderer::sizeTarget(RenderTarget& t, int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenRenderbuffers(1, &t.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glGenFramebuffers(1, &t.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -1322,7 +1324,9 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     Vec3 clear = toDisplay(background, mapMode ? 1.0f : settings_.exposure, !mapMode);
     glClearColor(clear.x, clear.y, clear.z, 1);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (mapMode ? GL_STENCIL_BUFFER_BIT : 0));
 
     viewProjection_ = camera.projectionMatrix(float(width) / float(height)) * camera.viewMatrix();
     Frustum frustum;
@@ -1408,6 +1412,8 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
         if (!mapMode && ++sent % kDrawsPerFlush == 0) glFlush();
     }
 
+    if (mapMode && !opaque_.empty()) drawMapCuts(camera, float(width) / float(height));
+
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -1416,6 +1422,58 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+void GlRenderer::drawMapCuts(const Camera& camera, float aspect) {
+    // Seen from above, a wall cut by the near plane shows nothing of itself: its sides are edge on
+    // and its top is cut away, so the floor would show through. Counting the faces of everything
+    // beyond the plane (back faces up, front faces down, with the far plane out of reach so no
+    // solid is cut twice) leaves a non-zero count exactly where the plane is inside a solid.
+    const Mat4 drawnWith = viewProjection_;
+    viewProjection_ = camera.projectionMatrix(aspect, camera.nearClip + 1e4f) * camera.viewMatrix();
+    ++viewStamp_;
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+    glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    for (const Draw& d : opaque_) draw(d, true);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    // Then the cut's colour wherever the count is not zero, as one quad over the whole target.
+    if (!screenQuadVao_) {
+        Vertex corners[4];
+        const Vec2 at[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            corners[i].position = Vec3(at[i], 0);
+            corners[i].color = Vec4(0.01f, 0.009f, 0.008f, 1);
+            corners[i].surface = int32_t(Surface::Void);
+            corners[i].glow = 1;
+        }
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        glGenVertexArrays(1, &screenQuadVao_);
+        glGenBuffers(2, screenQuadBuffers_);
+        glBindVertexArray(screenQuadVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, screenQuadBuffers_[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        bindVertexLayout();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, screenQuadBuffers_[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    }
+    glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    viewProjection_ = Mat4(1);
+    ++viewStamp_;
+    placements_.push_back({Mat4(1), glm::mat3(1), Vec4(1), 1, int(Surface::Void)});
+    draw({screenQuadVao_, 0, 6, -1, int(placements_.size()) - 1, 0, {}}, true);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    viewProjection_ = drawnWith;
+    ++viewStamp_;
 }
 
 void GlRenderer::drawOverlay() {

@@ -282,6 +282,9 @@ class GlRenderer : public Subsystem {
     uint64_t textureViewKey(const Camera& camera) const;
     void drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height,
                   bool mapMode);
+    // Paints where the map camera's near plane cuts through a solid (walls, stairs) in the cut's
+    // colour; call after the map's opaque draws, with opaque_ still holding them.
+    void drawMapCuts(const Camera& camera, float aspect);
     void collectStatic(const Camera& camera, const Frustum& frustum, bool mapMode);
     void collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode);
     void gatherLights(const Camera& camera, const Frustum& frustum);
@@ -304,6 +307,7 @@ class GlRenderer : public Subsystem {
     Vec3 eye_{0};
     Vec4 viewport_{0};
     GLuint noiseTexture_ = 0;
+    GLuint screenQuadVao_ = 0, screenQuadBuffers_[2] = {0, 0};  // the map's cut colour over its target
     Font font_;
     UiPainter painter_;
     UiRenderer interface_;
