@@ -34,10 +34,15 @@
 
 namespace {
 
+// Without a GPU the picture is drawn at this share of the window's size: the rasteriser's time
+// goes with the pixels, and at full size it cannot keep up on a few cores.
+constexpr float kSoftwareViewScale = 0.5f;
+
 struct Options {
     std::string dataDir, scene, screenshot, contentDir = hm::defaultContentDirectory();
     int width = 1280, height = 720;
     long frames = -1;
+    float viewScale = 0;  // 0: chosen for the GL at hand
     bool fullscreen = false, touch = false, adDemo = false, benchmark = false;
 };
 
@@ -53,6 +58,8 @@ void printHelp() {
         "  --frames N            run N frames, then exit\n"
         "  --screenshot FILE.png with --frames: write the last frame's picture\n"
         "  --content DIR         scene data folder\n"
+        "  --view-scale F        draw the 3D view at F (0.25 to 1) of the window's size and stretch it\n"
+        "                        (default 1, or 0.5 when the GL draws on the CPU)\n"
         "  --benchmark           time a run (level 8 and 600 frames unless --scene and --frames say\n"
         "                        otherwise) while the view turns, and print frame times, draw calls,\n"
         "                        peak memory and the time from start to the first frame\n"
@@ -82,7 +89,13 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--touch") o.touch = true;
         else if (a == "--ad-demo") o.adDemo = true;
         else if (a == "--benchmark") o.benchmark = true;
-        else if (a == "--frames") o.frames = std::strtol(value().c_str(), nullptr, 10);
+        else if (a == "--view-scale") {
+            o.viewScale = std::strtof(value().c_str(), nullptr);
+            if (!(o.viewScale >= 0.25f && o.viewScale <= 1.0f)) {
+                std::fprintf(stderr, "hushmoor: --view-scale takes a number from 0.25 to 1\n");
+                return false;
+            }
+        } else if (a == "--frames") o.frames = std::strtol(value().c_str(), nullptr, 10);
         else if (a == "--size") {
             std::string v = value();
             if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 160 || o.height < 120) {
@@ -448,6 +461,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
+    renderer.setViewScale(options.viewScale > 0 ? options.viewScale
+                                                : renderer.softwareRasteriser() ? kSoftwareViewScale : 1.0f);
     engine.setScreenSize(window.pixelWidth(), window.pixelHeight());
     engine.addSubsystem(&renderer);
     hm::WidgetInput widgets(engine);

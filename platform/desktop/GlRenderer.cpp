@@ -1,6 +1,8 @@
 #include "platform/desktop/GlRenderer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -367,11 +369,10 @@ GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() {
     releaseBlocks();
     for (auto& [mesh, gpu] : meshes_) release(gpu);
-    for (auto& [name, t] : targets_) {
-        glDeleteFramebuffers(1, &t.framebuffer);
-        glDeleteTextures(1, &t.color);
-        glDeleteRenderbuffers(1, &t.depth);
-    }
+    for (auto& [name, t] : targets_) releaseTarget(t);
+    releaseTarget(view_);
+    if (screenQuadVao_) glDeleteVertexArrays(1, &screenQuadVao_);
+    if (screenQuadBuffers_[0]) glDeleteBuffers(2, screenQuadBuffers_);
     if (noiseTexture_) glDeleteTextures(1, &noiseTexture_);
     if (Engine::exists()) Engine::current().removeSubsystem(this);
 }
@@ -422,6 +423,15 @@ GlRenderer::Program& GlRenderer::sceneProgram(int surface) {
 bool GlRenderer::initialize(std::string& error, const std::string& fontPath) {
     // Surfaces get their programs when first drawn (a level uses a dozen or so); plaster's now, as
     // the one to fall back on, and so that a shader the driver refuses shows at start.
+    {
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::string renderer = name ? name : "";
+        std::transform(renderer.begin(), renderer.end(), renderer.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        software_ = renderer.find("llvmpipe") != std::string::npos ||
+                    renderer.find("softpipe") != std::string::npos ||
+                    renderer.find("software") != std::string::npos;
+    }
     surfacePrograms_ = std::vector<Program>(size_t(surfaceCount()));
     if (!linkProgram(surfacePrograms_[0], shaders::kSceneVertex,
                      shaders::sceneFragmentSource(0, kLightsPerDraw), error))
@@ -541,7 +551,18 @@ void GlRenderer::drawScene(const Scene* scene) {
         ++framesDrawn_;
     }
     if (screenCamera) {
-        drawView(*screenCamera, 0, 0, 0, width_, height_, false);
+        const int w = viewWidth(), h = viewHeight();
+        if ((w < width_ || h < height_) && sizeTarget(view_, w, h)) {
+            // Drawn small, then stretched over the screen; the interface goes on at full size.
+            drawView(*screenCamera, view_.framebuffer, 0, 0, w, h, false);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        } else {
+            if (view_.framebuffer) releaseTarget(view_);
+            drawView(*screenCamera, 0, 0, 0, width_, height_, false);
+        }
         building_.lights = int(frameLights_.size());
     } else {
         // No camera: the interface over black. (A camera's view clears the screen itself.)
@@ -589,9 +610,42 @@ void GlRenderer::drawTextureCameras(bool onlyNew) {
         const bool fresh =
             existing == targets_.end() || existing->second.width != w || existing->second.height != h;
         if (onlyNew ? !fresh : !turn || fresh) continue;
+        // A map held still (the player standing, hiding) keeps its picture.
+        const uint64_t key = textureViewKey(*camera);
+        if (!fresh && existing->second.drawn == key) continue;
         RenderTarget& target = renderTarget(camera->textureName, w, h);
         drawView(*camera, target.framebuffer, 0, 0, w, h, true);
+        target.drawn = key;
     }
+}
+
+uint64_t GlRenderer::textureViewKey(const Camera& camera) const {
+    uint64_t key = 1469598103934665603ull;
+    auto mix = [&key](uint64_t v) {
+        key ^= v + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    };
+    auto mixFloat = [&mix](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        mix(bits);
+    };
+    mix(camera.object().poseVersion());
+    mix(uint64_t(uint32_t(camera.cullingMask)));
+    for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.fieldOfView,
+                    camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z})
+        mixFloat(f);
+    mix(camera.orthographic ? 1 : 0);
+    mix(blockBuilds_);
+    for (const MeshView* view : views_) {
+        const Object& o = view->object();
+        if (!camera.drawsLayer(o.layer()) || (view->isStatic && blockedViews_.count(view))) continue;
+        mix(uint64_t(reinterpret_cast<uintptr_t>(view)));
+        mix(uint64_t(reinterpret_cast<uintptr_t>(view->mesh().get())));
+        mix(o.poseVersion());
+        for (float f : {view->color.x, view->color.y, view->color.z, view->emissive}) mixFloat(f);
+        mix(uint64_t(view->surface()));
+    }
+    return key;
 }
 
 // --- static blocks --------------------------------------------------------------------------
@@ -634,6 +688,7 @@ void GlRenderer::buildBlocks(const Scene& scene) {
 }
 
 void GlRenderer::rebuildBlock(Block& block) {
+    ++blockBuilds_;
     // The views' triangles in this slab, in the world and cut to the cells.
     struct Triangle {
         uint32_t corner[3];
@@ -894,12 +949,13 @@ const GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const Mesh>
 
 GlRenderer::RenderTarget& GlRenderer::renderTarget(const std::string& name, int width, int height) {
     RenderTarget& t = targets_[name];
-    if (t.framebuffer && t.width == width && t.height == height) return t;
-    if (t.framebuffer) {
-        glDeleteFramebuffers(1, &t.framebuffer);
-        glDeleteTextures(1, &t.color);
-        glDeleteRenderbuffers(1, &t.depth);
-    }
+    if (!sizeTarget(t, width, height)) logLine("render texture \"" + name + "\" is incomplete");
+    return t;
+}
+
+bool GlRenderer::sizeTarget(RenderTarget& t, int width, int height) {
+    if (t.framebuffer && t.width == width && t.height == height) return true;
+    releaseTarget(t);
     t.width = width;
     t.height = height;
     glGenTextures(1, &t.color);
@@ -911,16 +967,34 @@ GlRenderer::RenderTarget& GlRenderer::renderTarget(const std::string& name, int 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenRenderbuffers(1, &t.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glGenFramebuffers(1, &t.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        logLine("render texture \"" + name + "\" is incomplete");
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    return t;
+    return complete;
+}
+
+void GlRenderer::releaseTarget(RenderTarget& t) {
+    if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = RenderTarget{};
+}
+
+void GlRenderer::setViewScale(float scale) {
+    viewScale_ = std::clamp(std::isfinite(scale) ? scale : 1.0f, 0.25f, 1.0f);
+}
+
+int GlRenderer::viewWidth() const {
+    return std::clamp(int(std::lround(float(width_) * viewScale_)), 1, width_);
+}
+
+int GlRenderer::viewHeight() const {
+    return std::clamp(int(std::lround(float(height_) * viewScale_)), 1, height_);
 }
 
 GLuint GlRenderer::texture(const std::string& name) const {
@@ -1002,20 +1076,39 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
         blocksInView_.push_back(block.get());
     }
     if (mapMode) {
-        // Flat colours looked up per vertex: a block is a call for its opaque surfaces and one
-        // for its glass.
+        // Flat colours looked up per vertex, so surfaces need not split draws: the parts of the
+        // cells in view, joined where they follow each other in the buffer (the map's square of a
+        // few metres holds a small share of each storey's cells).
+        staticOpaque_.clear();
         for (const Block* block : blocksInView_) {
-            const float centre = glm::distance(eye_, (block->boundsMin + block->boundsMax) * 0.5f);
-            if (block->opaqueIndices > 0)
-                opaque_.push_back({block->gpu.vao, 0, block->opaqueIndices, -1, -1, 0, {}});
-            if (block->gpu.indexCount > block->opaqueIndices)
-                transparent_.push_back({block->gpu.vao,
-                                        block->opaqueIndices,
-                                        block->gpu.indexCount - block->opaqueIndices,
-                                        -1,
-                                        -1,
-                                        centre,
-                                        {}});
+            for (const Cell& cell : block->cells) {
+                if (!frustum.intersects(cell.boundsMin, cell.boundsMax)) {
+                    ++building_.culled;
+                    continue;
+                }
+                const float centre = glm::distance(eye_, (cell.boundsMin + cell.boundsMax) * 0.5f);
+                for (size_t p = cell.firstPart; p < cell.firstPart + cell.partCount; ++p) {
+                    const Part& part = block->cellParts[p];
+                    if (surfaceIsTransparent(part.surface))
+                        transparent_.push_back({block->gpu.vao, part.first, part.count, -1, -1, centre, {}});
+                    else
+                        staticOpaque_.push_back({block->gpu.vao, part.first, part.count, -1, -1, 0, {}});
+                }
+            }
+        }
+        std::sort(staticOpaque_.begin(), staticOpaque_.end(), [](const Draw& a, const Draw& b) {
+            return a.vao != b.vao ? a.vao < b.vao : a.first < b.first;
+        });
+        for (const Draw& d : staticOpaque_) {
+            if (!opaque_.empty()) {
+                Draw& last = opaque_.back();
+                const GLsizei gap = d.first - (last.first + last.count);
+                if (last.placement < 0 && last.vao == d.vao && gap >= 0 && gap <= kMergeGap) {
+                    last.count += gap + d.count;
+                    continue;
+                }
+            }
+            opaque_.push_back(d);
         }
         return;
     }
@@ -1231,7 +1324,9 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     Vec3 clear = toDisplay(background, mapMode ? 1.0f : settings_.exposure, !mapMode);
     glClearColor(clear.x, clear.y, clear.z, 1);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (mapMode ? GL_STENCIL_BUFFER_BIT : 0));
 
     viewProjection_ = camera.projectionMatrix(float(width) / float(height)) * camera.viewMatrix();
     Frustum frustum;
@@ -1317,6 +1412,8 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
         if (!mapMode && ++sent % kDrawsPerFlush == 0) glFlush();
     }
 
+    if (mapMode && !opaque_.empty()) drawMapCuts(camera, float(width) / float(height));
+
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -1325,6 +1422,58 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+void GlRenderer::drawMapCuts(const Camera& camera, float aspect) {
+    // Seen from above, a wall cut by the near plane shows nothing of itself: its sides are edge on
+    // and its top is cut away, so the floor would show through. Counting the faces of everything
+    // beyond the plane (back faces up, front faces down, with the far plane out of reach so no
+    // solid is cut twice) leaves a non-zero count exactly where the plane is inside a solid.
+    const Mat4 drawnWith = viewProjection_;
+    viewProjection_ = camera.projectionMatrix(aspect, camera.nearClip + 1e4f) * camera.viewMatrix();
+    ++viewStamp_;
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+    glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    for (const Draw& d : opaque_) draw(d, true);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    // Then the cut's colour wherever the count is not zero, as one quad over the whole target.
+    if (!screenQuadVao_) {
+        Vertex corners[4];
+        const Vec2 at[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            corners[i].position = Vec3(at[i], 0);
+            corners[i].color = Vec4(0.01f, 0.009f, 0.008f, 1);
+            corners[i].surface = int32_t(Surface::Void);
+            corners[i].glow = 1;
+        }
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        glGenVertexArrays(1, &screenQuadVao_);
+        glGenBuffers(2, screenQuadBuffers_);
+        glBindVertexArray(screenQuadVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, screenQuadBuffers_[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        bindVertexLayout();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, screenQuadBuffers_[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    }
+    glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    viewProjection_ = Mat4(1);
+    ++viewStamp_;
+    placements_.push_back({Mat4(1), glm::mat3(1), Vec4(1), 1, int(Surface::Void)});
+    draw({screenQuadVao_, 0, 6, -1, int(placements_.size()) - 1, 0, {}}, true);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    viewProjection_ = drawnWith;
+    ++viewStamp_;
 }
 
 void GlRenderer::drawOverlay() {

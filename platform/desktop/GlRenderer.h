@@ -138,6 +138,16 @@ class GlRenderer : public Subsystem {
     void setOcclusionCulling(bool on) { occlusionCulling_ = on; }
     // Depth first, then colour where it is nearest (on by default).
     void setDepthPrepass(bool on) { depthPrepass_ = on; }
+    // The screen camera's picture is drawn at this share of the target's width and height, then
+    // stretched over it (0.25 to 1; the interface always at full size). Pixels are most of what a
+    // software rasteriser pays for, and a dark, foggy picture loses little by a softer one.
+    void setViewScale(float scale);
+    float viewScale() const { return viewScale_; }
+    // The size the screen camera's picture is drawn at.
+    int viewWidth() const;
+    int viewHeight() const;
+    // The GL is drawing on the CPU (no GPU): known once initialize() has run.
+    bool softwareRasteriser() const { return software_; }
 
     // The most lights one draw is lit by.
     static constexpr int kLightsPerDraw = 4;
@@ -192,6 +202,7 @@ class GlRenderer : public Subsystem {
     struct RenderTarget {
         GLuint framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0;
+        uint64_t drawn = 0;  // what its camera saw when it last drew (see textureViewKey)
     };
     // A light that reaches the view this frame, as the shaders take it.
     struct FrameLight {
@@ -260,11 +271,20 @@ class GlRenderer : public Subsystem {
     void upload(GpuMesh& gpu, const Mesh& mesh);
     void release(GpuMesh& gpu);
     RenderTarget& renderTarget(const std::string& name, int width, int height);
+    // (Re)makes t at this size when it is not; false when the GL refuses the framebuffer.
+    static bool sizeTarget(RenderTarget& t, int width, int height);
+    static void releaseTarget(RenderTarget& t);
     // Draws the cameras that render into textures: only those whose texture is not made yet, or
     // (when their turn has come) the others.
     void drawTextureCameras(bool onlyNew);
+    // Sums up what a texture camera would draw now: its own pose and settings, the static blocks'
+    // builds, and the pose and look of every moving mesh it can see. The same sum, the same picture.
+    uint64_t textureViewKey(const Camera& camera) const;
     void drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height,
                   bool mapMode);
+    // Paints where the map camera's near plane cuts through a solid (walls, stairs) in the cut's
+    // colour; call after the map's opaque draws, with opaque_ still holding them.
+    void drawMapCuts(const Camera& camera, float aspect);
     void collectStatic(const Camera& camera, const Frustum& frustum, bool mapMode);
     void collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode);
     void gatherLights(const Camera& camera, const Frustum& frustum);
@@ -287,6 +307,7 @@ class GlRenderer : public Subsystem {
     Vec3 eye_{0};
     Vec4 viewport_{0};
     GLuint noiseTexture_ = 0;
+    GLuint screenQuadVao_ = 0, screenQuadBuffers_[2] = {0, 0};  // the map's cut colour over its target
     Font font_;
     UiPainter painter_;
     UiRenderer interface_;
@@ -299,9 +320,13 @@ class GlRenderer : public Subsystem {
 
     const Scene* blockedScene_ = nullptr;
     std::vector<std::unique_ptr<Block>> blocks_;
+    uint64_t blockBuilds_ = 0;  // counts block (re)builds, so texture cameras see static changes
     std::unordered_set<const MeshView*> blockedViews_;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::map<std::string, RenderTarget> targets_;
+    RenderTarget view_;  // the screen camera's picture when it is drawn smaller than the target
+    float viewScale_ = 1;
+    bool software_ = false;
 
     // Gathered once a frame, storage kept between frames.
     std::vector<MeshView*> views_;

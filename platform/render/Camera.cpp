@@ -28,10 +28,11 @@ Mat4 Camera::viewMatrix() const {
     return glm::lookAtLH(eye, eye + o.forward(), o.up());
 }
 
-Mat4 Camera::projectionMatrix(float aspect) const {
+Mat4 Camera::projectionMatrix(float aspect, float farOverride) const {
     aspect = aspect > 0 ? aspect : 1;
     float nearPlane = nearClip > 0 ? nearClip : 0.01f;
-    float farPlane = farClip > nearPlane ? farClip : nearPlane + 1;
+    float far = farOverride > 0 ? farOverride : farClip;
+    float farPlane = far > nearPlane ? far : nearPlane + 1;
     if (orthographic) {
         float h = orthographicSize, w = h * aspect;
         return glm::orthoLH_NO(-w, w, -h, h, nearPlane, farPlane);

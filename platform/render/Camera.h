@@ -31,7 +31,8 @@ class Camera : public Component {
 
     Mat4 viewMatrix() const;
     // Projection for a target of this width / height.
-    Mat4 projectionMatrix(float aspect) const;
+    // farPlane > 0 replaces farClip (the minimap's cut is found with a far plane out of reach).
+    Mat4 projectionMatrix(float aspect, float farPlane = 0) const;
     bool drawsLayer(int layer) const {
         return layer >= 0 && layer < 32 && (uint32_t(cullingMask) >> layer) & 1u;
     }

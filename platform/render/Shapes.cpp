@@ -93,11 +93,11 @@ void knob(Builder& b, float x, float y, float zFace, float side) {
     b.look(Surface::Brass);
     // Rosette on the face, then the knob standing off it.
     b.setTransform(translate({x, y, zFace}) * rotateX(side * 90));
-    b.cylinder(Vec3(0), 0.028f, 0.008f, 12);
+    b.cylinder(Vec3(0), 0.028f, 0.008f, 8);
     b.setTransform(Mat4(1));
-    b.ellipsoid({x, y, zFace + side * 0.05f}, {0.028f, 0.028f, 0.022f}, 6, 12);
+    b.ellipsoid({x, y, zFace + side * 0.05f}, {0.028f, 0.028f, 0.022f}, 4, 8);
     b.setTransform(translate({x, y, zFace}) * rotateX(side * 90));
-    b.cylinder(Vec3(0), 0.009f, 0.045f, 8);
+    b.cylinder(Vec3(0), 0.009f, 0.045f, 6);
     b.setTransform(Mat4(1));
     // A dark keyhole under the knob.
     b.look(Surface::Void);
@@ -381,11 +381,12 @@ void makeLamp(Builder& b, const ShapeParameters& p) {
              {r * 0.3f, h * 0.1f},
              {r * 0.1f, h * 0.14f},
              {0, h * 0.14f}},
-            Vec3(0), 16);
-    b.cylinder({0, h * 0.13f, 0}, r * 0.05f, h * 0.5f, 8);
+            Vec3(0), 12);
+    b.cylinder({0, h * 0.13f, 0}, r * 0.05f, h * 0.5f, 6);
     // The bulb glows fully with the view's emissive amount, the cloth shade faintly, both sides.
     b.look(Surface::Bulb, Vec4(1), 1);
-    b.ellipsoid({0, h * 0.66f, 0}, {r * 0.16f, r * 0.2f, r * 0.16f}, 8, 12);
+    // Mostly hidden by its shade: a few facets do.
+    b.ellipsoid({0, h * 0.66f, 0}, {r * 0.16f, r * 0.2f, r * 0.16f}, 5, 8);
     b.look(Surface::Fabric, {0.9f, 0.7f, 0.45f, 1}, 0.35f);
     const float low = h * 0.5f, high = h * 0.96f;
     b.lathe({{r, low}, {r * 0.55f, high}}, Vec3(0), 20);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -239,6 +240,51 @@ Vec2 onScreen(const Camera& camera, const Picture& p, const Vec3& world) {
     return {(ndc.x * 0.5f + 0.5f) * float(p.width), (0.5f - ndc.y * 0.5f) * float(p.height)};
 }
 
+TEST_F(SceneRender, TheMinimapShowsWallsWhereItsSliceCutsThem) {
+    // A map looking down from 2.4 m, its near plane through the walls. A wall stands in the floor
+    // slab, as a house's walls do, so its bottom lies under the floor's top: the wall must still
+    // show as its dark cut, not as the floor. A box wholly inside the slice shows as itself.
+    Camera* eye = nullptr;
+    load([&](Scene& s) {
+        auto box = [&s](const char* name, Vec3 at, Vec3 size, const char* material, bool isStatic) {
+            Object* o = s.createObject(name);
+            o->setLocalPosition(at);
+            auto* v = o->addComponent<MeshView>();
+            v->meshName = "box";
+            v->size = size;
+            v->material = material;
+            v->isStatic = isStatic;
+        };
+        box("Floor", {0, -0.1f, 0}, {8, 0.2f, 8}, "wood_floor", true);
+        box("Wall", {0, 1.3f, 0}, {0.2f, 3.0f, 6}, "wallpaper", true);
+        box("Door", {-2, 1.05f, 1}, {0.9f, 2.1f, 0.05f}, "wood", false);
+        box("Chest", {2, 0.3f, 1}, {0.8f, 0.6f, 0.5f}, "wood", true);
+        Object* above = s.createObject("Map");
+        above->setLocalPosition({0, 110, 0});
+        above->setLocalEulerDegrees({90, 0, 0});
+        eye = above->addComponent<Camera>();
+        eye->orthographic = true;
+        eye->orthographicSize = 4;
+        eye->nearClip = 107.6f;
+        eye->farClip = 110.5f;
+        eye->renderToTexture = true;
+        eye->textureName = "minimap";
+        eye->cullingMask = -1;
+    });
+    frame();
+    Picture map;
+    ASSERT_TRUE(renderer->readTexture("minimap", map));
+    keep(map, "minimap_cut");
+    for (float z : {-2.0f, 0.0f, 2.0f}) {
+        const Vec3 cut = meanAround(map, onScreen(*eye, map, Vec3(0, 0, z)), 1);
+        EXPECT_LT(std::max({cut.x, cut.y, cut.z}), 30.0f) << "the wall at z " << z;
+    }
+    for (const Vec3& lit : {Vec3(1.0f, 0, -2.5f), Vec3(2, 0.6f, 1), Vec3(-2, 2.1f, 1)}) {
+        const Vec3 c = meanAround(map, onScreen(*eye, map, lit), 1);
+        EXPECT_GT(c.x + c.y + c.z, 90.0f) << "uncut at " << lit.x << ", " << lit.z;
+    }
+}
+
 TEST_F(SceneRender, EverySurfaceDrawsWithAProgramOfItsOwn) {
     // One tile of each surface, half of them static: every surface's program must build (one that
     // fails is logged and drawn as plaster) and the tile must show.
@@ -375,6 +421,54 @@ TEST_F(SceneRender, TheMinimapIsRedrawnEveryFewFrames) {
     Picture moved;
     ASSERT_TRUE(renderer->readTexture("minimap", moved));
     EXPECT_GT(differingShare(first, moved, 24), 0.05);
+}
+
+TEST_F(SceneRender, AMapHeldStillKeepsItsPictureUntilSomethingItShowsMoves) {
+    loadRoom();
+    renderer->setTextureCameraInterval(1);
+    frame();
+    frame();
+    const int stillCalls = renderer->stats().sceneDrawCalls;
+    Picture before;
+    ASSERT_TRUE(renderer->readTexture("minimap", before));
+    // The thing in the corridor steps towards the room: its marker moves, the map redraws.
+    room.figure->setLocalPosition(room.figure->localPosition() + Vec3(0, 0, 1.2f));
+    frame();
+    const int redrawCalls = renderer->stats().sceneDrawCalls;
+    Picture after;
+    ASSERT_TRUE(renderer->readTexture("minimap", after));
+    EXPECT_GT(differingShare(before, after, 24), 0.002);
+    frame();
+    EXPECT_LT(renderer->stats().sceneDrawCalls, redrawCalls) << "the map drew again once, then rests";
+    EXPECT_LE(renderer->stats().sceneDrawCalls, stillCalls + 2);
+}
+
+TEST_F(SceneRender, ASmallerViewIsStretchedOverTheWholeScreen) {
+    loadRoom();
+    Picture full = frame();
+    renderer->setViewScale(0.5f);
+    EXPECT_EQ(renderer->viewWidth(), renderer->targetWidth() / 2);
+    Picture half = frame();
+    keep(half, "demo_room_half");
+    // The same room, softer: most pixels close to the full-size picture's, in every quarter.
+    EXPECT_LT(differingShare(full, half, 48), 0.15);
+    for (int qy = 0; qy < 2; ++qy)
+        for (int qx = 0; qx < 2; ++qx) {
+            Picture quarter;
+            quarter.width = half.width / 2;
+            quarter.height = half.height / 2;
+            for (int y = 0; y < quarter.height; ++y)
+                for (int x = 0; x < quarter.width; ++x) {
+                    const uint8_t* c = half.pixel(qx * quarter.width + x, qy * quarter.height + y);
+                    quarter.rgba.insert(quarter.rgba.end(), c, c + 4);
+                }
+            EXPECT_GT(measurePicture(quarter).lumaVariance, 10) << "quarter " << qx << "," << qy;
+        }
+    // Out of range asks are held to what the renderer can do.
+    renderer->setViewScale(0.01f);
+    EXPECT_FLOAT_EQ(renderer->viewScale(), 0.25f);
+    renderer->setViewScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(renderer->viewScale(), 1.0f);
 }
 
 TEST_F(SceneRender, SwitchingOffAStaticLampShadeRebuildsItsGlow) {
