@@ -1230,11 +1230,15 @@ void GlRenderer::collectMoving(const Camera& camera, const Frustum& frustum, boo
         for (const Part& part : gpu->parts) {
             // Parts with their own surface decide for themselves; the rest follow the view's.
             const int surface = part.surface < 0 ? view->surface() : part.surface;
-            if (surfaceIsTransparent(surface))
-                transparent_.push_back(
-                    {gpu->vao, part.first, part.count, surface, placement, centre, lights});
-            else
-                opaque_.push_back({gpu->vao, part.first, part.count, surface, placement, nearest, lights});
+            std::vector<Draw>& into = surfaceIsTransparent(surface) ? transparent_ : opaque_;
+            // The map takes each vertex's surface itself: neighbouring parts go in one call.
+            if (mapMode && !into.empty() && into.back().placement == placement &&
+                into.back().first + into.back().count == part.first) {
+                into.back().count += part.count;
+                continue;
+            }
+            into.push_back({gpu->vao, part.first, part.count, surface, placement,
+                            &into == &opaque_ ? nearest : centre, lights});
         }
         ++building_.dynamicDrawn;
     }
@@ -1440,7 +1444,9 @@ void GlRenderer::drawMapCuts(const Camera& camera, float aspect) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
-    for (const Draw& d : opaque_) draw(d, true);
+    // The house's own solids: what moves (doors, items, the figure) stays under the cut.
+    for (const Draw& d : opaque_)
+        if (d.placement < 0) draw(d, true);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     // Then the cut's colour wherever the count is not zero, as one quad over the whole target.
