@@ -1356,11 +1356,14 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     placements_.clear();
     collectStatic(camera, frustum, mapMode);
     collectMoving(camera, frustum, mapMode);
-    // Opaque near to far, so the depth test turns away what is hidden before it is shaded;
-    // transparent far to near, blended over it.
+    // Opaque by program, then near to far, so the depth test turns away what is hidden before it
+    // is shaded; transparent far to near, blended over it. A change of program costs the software
+    // rasteriser far more than a draw, and the depth pass has already laid down the big faces, so
+    // grouping by program loses little of the near-to-far order's gain. (The map has one program.)
     // (Ties go by place in the buffer, so the order is the same every frame; a stable sort would
     // allocate.)
-    std::sort(opaque_.begin(), opaque_.end(), [](const Draw& a, const Draw& b) {
+    std::sort(opaque_.begin(), opaque_.end(), [mapMode](const Draw& a, const Draw& b) {
+        if (!mapMode && a.surface != b.surface) return a.surface < b.surface;
         return a.distance != b.distance ? a.distance < b.distance
                                         : std::tie(a.vao, a.first) < std::tie(b.vao, b.first);
     });

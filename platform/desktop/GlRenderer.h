@@ -93,7 +93,8 @@ struct RenderStats {
 // Each surface has programs of its own holding only that surface's detail, so a pixel pays for
 // one surface's look; each draw is lit only by the few lights whose range reaches it (the torch
 // first, then the brightest there); the big static faces go into the depth buffer first and the
-// rest near to far, so hidden pixels fail the depth test before they are shaded.
+// rest follow program by program, each near to far, so hidden pixels fail the depth test before
+// they are shaded while programs change as seldom as they can.
 //
 // Add it to the engine after the physics subsystem: its physics-step hook then marks the end of
 // each physics step, which splits the frame's time into physics and logic.
