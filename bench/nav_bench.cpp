@@ -17,6 +17,7 @@ using hm::NavMotion;
 struct House {
     std::vector<glm::vec3> vertices;
     std::vector<int> indices;
+    std::vector<int> furniture;  // obstacles: a wardrobe, a bed, a table and two chairs a room
     int interiorWalls = 0;
 };
 
@@ -83,6 +84,22 @@ House buildHouse() {
             for (int c = 0; c < cols; ++c)
                 wallWithDoor(base, true, r * roomDepth, c * roomWidth, (c + 1) * roomWidth);
         }
+        // Clear of the doorways (mid-wall) and of the flights (north-west and south-east).
+        auto piece = [&](glm::vec3 centre, glm::vec3 size) {
+            centre.y = base + size.y * 0.5f;
+            hm::appendBox(house.vertices, house.furniture, centre, size * 0.5f);
+        };
+        for (int c = 0; c < cols; ++c) {
+            for (int r = 0; r < rows; ++r) {
+                const float x0 = c * roomWidth, z0 = r * roomDepth, x1 = x0 + roomWidth;
+                const glm::vec3 middle(x0 + roomWidth * 0.5f, 0, z0 + roomDepth * 0.5f + 1.0f);
+                piece({x0 + 0.8f, 0, z0 + 0.45f}, {1.1f, 2.0f, 0.6f});
+                piece({x1 - 0.85f, 0, z0 + 1.2f}, {1.4f, 0.6f, 2.1f});
+                piece(middle, {1.2f, 0.78f, 0.7f});
+                piece(middle + glm::vec3(-0.3f, 0, -0.65f), {0.45f, 0.95f, 0.45f});
+                piece(middle + glm::vec3(0.3f, 0, 0.65f), {0.45f, 0.95f, 0.45f});
+            }
+        }
     }
     return house;
 }
@@ -122,6 +139,25 @@ void BM_NavMeshBuild(benchmark::State& state) {
     state.counters["interior_walls"] = h.interiorWalls;
 }
 BENCHMARK(BM_NavMeshBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same house furnished as the levels are (150 pieces, more than any level has), with the
+// game's settings; the furniture must leave the way across the storeys open.
+void BM_NavMeshBuildFurnished(benchmark::State& state) {
+    const House& h = house();
+    NavMesh mesh;
+    for (auto _ : state) {
+        if (!mesh.build(h.vertices, h.indices, h.furniture)) {
+            state.SkipWithError(mesh.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(mesh.polygonCount());
+    }
+    std::vector<glm::vec3> corners;
+    if (!mesh.findPath(groundCorner, topCorner, corners)) state.SkipWithError("furniture blocks the way up");
+    state.counters["polygons"] = mesh.polygonCount();
+    state.counters["pieces"] = static_cast<double>(h.furniture.size() / 36);
+}
+BENCHMARK(BM_NavMeshBuildFurnished)->Unit(benchmark::kMillisecond);
 
 void BM_NavPathQuery(benchmark::State& state) {
     const NavMesh& mesh = houseMesh();

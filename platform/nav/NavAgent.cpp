@@ -30,7 +30,7 @@ const NavMesh* NavSurface::mesh() {
     tried_ = true;
     if (indices.size() < 3) return nullptr;
     mesh_ = std::make_unique<NavMesh>();
-    if (!mesh_->build(vertices, indices, settings)) {
+    if (!mesh_->build(vertices, indices, obstacleIndices, settings)) {
         logLine("Navigation mesh of " + object().name() + " not built: " + mesh_->error());
         mesh_.reset();
         return nullptr;
@@ -51,11 +51,12 @@ NavSurface* findNavSurface(Scene& scene) {
     if (auto* surface = scene.findComponent<NavSurface>(true)) return surface;
     if (!geometrySource() || scene.roots().empty()) return nullptr;
     std::vector<Vec3> vertices;
-    std::vector<int> indices;
-    if (!geometrySource()(scene, vertices, indices) || indices.size() < 3) return nullptr;
+    std::vector<int> indices, obstacles;
+    if (!geometrySource()(scene, vertices, indices, obstacles) || indices.size() < 3) return nullptr;
     auto* surface = scene.roots().front()->addComponent<NavSurface>();
     surface->vertices = std::move(vertices);
     surface->indices = std::move(indices);
+    surface->obstacleIndices = std::move(obstacles);
     return surface;
 }
 

@@ -18,7 +18,8 @@ class Registry;
 class NavSurface : public Component {
   public:
     std::vector<Vec3> vertices;
-    std::vector<int> indices;  // three per triangle
+    std::vector<int> indices;          // three per triangle
+    std::vector<int> obstacleIndices;  // triangles that block but are never ground (furniture)
     NavBuildSettings settings;
 
     // Built on the first call; nullptr when there are no triangles or the build failed (logged).
@@ -32,8 +33,10 @@ class NavSurface : public Component {
     bool tried_ = false;
 };
 
-// Fills a triangle soup with a scene's static geometry; false when the scene has none.
-using SceneGeometrySource = std::function<bool(const Scene&, std::vector<Vec3>&, std::vector<int>&)>;
+// Fills a triangle soup with a scene's static geometry (vertices, ground triangles, obstacle
+// triangles); false when the scene has none.
+using SceneGeometrySource =
+    std::function<bool(const Scene&, std::vector<Vec3>&, std::vector<int>&, std::vector<int>&)>;
 // Where a scene that carries no NavSurface of its own gets its walkable geometry. Game set-up
 // names it once (the house builder keeps the soup in its own component).
 void setSceneGeometrySource(SceneGeometrySource source);

@@ -2,28 +2,51 @@
 
 namespace hm {
 
+namespace {
+
+// Two triangles per face of corners numbered bit 0 = high x, bit 1 = high y, bit 2 = high z,
+// counter-clockwise seen from outside.
+constexpr int kBoxFaces[6][4] = {
+    {2, 6, 7, 3},  // top (+y)
+    {0, 1, 5, 4},  // bottom (-y)
+    {1, 3, 7, 5},  // +x
+    {0, 4, 6, 2},  // -x
+    {4, 5, 7, 6},  // +z
+    {0, 2, 3, 1},  // -z
+};
+
+void appendBoxFaces(std::vector<int>& indices, int first, bool mirrored) {
+    for (const auto& face : kBoxFaces) {
+        const int a = first + face[0], b = first + face[1], c = first + face[2], d = first + face[3];
+        if (mirrored) {
+            indices.insert(indices.end(), {a, c, b, a, d, c});
+        } else {
+            indices.insert(indices.end(), {a, b, c, a, c, d});
+        }
+    }
+}
+
+glm::vec3 boxCorner(int i, const glm::vec3& low, const glm::vec3& high) {
+    return {(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z};
+}
+
+}  // namespace
+
 void appendBox(std::vector<glm::vec3>& vertices, std::vector<int>& indices, const glm::vec3& center,
                const glm::vec3& halfExtents) {
     const int first = static_cast<int>(vertices.size());
-    const glm::vec3 low = center - halfExtents;
-    const glm::vec3 high = center + halfExtents;
-    // Corner i has bit 0 = high x, bit 1 = high y, bit 2 = high z.
+    for (int i = 0; i < 8; ++i) vertices.push_back(boxCorner(i, center - halfExtents, center + halfExtents));
+    appendBoxFaces(indices, first, false);
+}
+
+void appendBox(std::vector<glm::vec3>& vertices, std::vector<int>& indices, const glm::mat4& transform,
+               const glm::vec3& center, const glm::vec3& halfExtents) {
+    const int first = static_cast<int>(vertices.size());
     for (int i = 0; i < 8; ++i) {
-        vertices.emplace_back((i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z);
+        vertices.emplace_back(transform *
+                              glm::vec4(boxCorner(i, center - halfExtents, center + halfExtents), 1.0f));
     }
-    // Two triangles per face, counter-clockwise seen from outside.
-    static constexpr int faces[6][4] = {
-        {2, 6, 7, 3},  // top (+y)
-        {0, 1, 5, 4},  // bottom (-y)
-        {1, 3, 7, 5},  // +x
-        {0, 4, 6, 2},  // -x
-        {4, 5, 7, 6},  // +z
-        {0, 2, 3, 1},  // -z
-    };
-    for (const auto& face : faces) {
-        indices.insert(indices.end(), {first + face[0], first + face[1], first + face[2]});
-        indices.insert(indices.end(), {first + face[0], first + face[2], first + face[3]});
-    }
+    appendBoxFaces(indices, first, glm::determinant(glm::mat3(transform)) < 0.0f);
 }
 
 void appendStairs(std::vector<glm::vec3>& vertices, std::vector<int>& indices, const glm::vec3& bottom,

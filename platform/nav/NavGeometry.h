@@ -11,6 +11,10 @@ namespace hm {
 // An axis-aligned box: 8 corners, 12 triangles.
 void appendBox(std::vector<glm::vec3>& vertices, std::vector<int>& indices, const glm::vec3& center,
                const glm::vec3& halfExtents);
+// The same box in the local frame of `transform` (turned, scaled, placed); a mirroring transform
+// keeps the faces wound outwards.
+void appendBox(std::vector<glm::vec3>& vertices, std::vector<int>& indices, const glm::mat4& transform,
+               const glm::vec3& center, const glm::vec3& halfExtents);
 
 // A straight flight of solid steps rising from `bottom` (the floor point at the middle of the
 // first step's front edge) along +X or +Z (`alongX`). `stepCount` risers of `rise` each;

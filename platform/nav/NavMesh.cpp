@@ -164,6 +164,11 @@ int NavMesh::polygonCount() const {
 
 bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
                     const NavBuildSettings& settings) {
+    return build(vertices, indices, {}, settings);
+}
+
+bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
+                    const std::vector<int>& obstacleIndices, const NavBuildSettings& settings) {
     clear();
     settings_ = settings;
     error_.clear();
@@ -174,13 +179,17 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
 
     if (std::string problem = settingsProblem(settings); !problem.empty()) return fail(problem);
     if (vertices.empty() || indices.empty()) return fail("no geometry");
-    if (indices.size() % 3 != 0)
-        return fail("index count " + std::to_string(indices.size()) + " is not a multiple of 3");
     if (vertices.size() > static_cast<std::size_t>(INT32_MAX / 3)) return fail("too many vertices");
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size()) {
-            return fail("index " + std::to_string(i) + " refers to vertex " + std::to_string(indices[i]) +
-                        " of " + std::to_string(vertices.size()));
+    for (const auto* list : {&indices, &obstacleIndices}) {
+        const std::string what = list == &indices ? "index" : "obstacle index";
+        if (list->size() % 3 != 0)
+            return fail(what + " count " + std::to_string(list->size()) + " is not a multiple of 3");
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const int v = (*list)[i];
+            if (v < 0 || static_cast<std::size_t>(v) >= vertices.size()) {
+                return fail(what + " " + std::to_string(i) + " refers to vertex " + std::to_string(v) +
+                            " of " + std::to_string(vertices.size()));
+            }
         }
     }
     std::vector<float> coordinates;
@@ -241,6 +250,17 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
         return contextFail("could not rasterize the geometry");
     }
     rcFilterLowHangingWalkableObstacles(&context, config.walkableClimb, *solid);
+    // Obstacles go in after that filter, which would make the top of anything lower than a climb
+    // a step. Their spans are never ground, and with no merge threshold a column where one meets
+    // the floor keeps the obstacle's area even when its top is within a climb of the floor.
+    const int obstacleCount = static_cast<int>(obstacleIndices.size() / 3);
+    if (obstacleCount > 0) {
+        areas.assign(obstacleCount, RC_NULL_AREA);
+        if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, obstacleIndices.data(),
+                                  areas.data(), obstacleCount, *solid, 0)) {
+            return contextFail("could not rasterize the obstacles");
+        }
+    }
     rcFilterLedgeSpans(&context, config.walkableHeight, config.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
 

@@ -60,6 +60,11 @@ class NavMesh {
     // the mesh empty and error() says why. The same input always gives the same mesh.
     bool build(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
                const NavBuildSettings& settings = {});
+    // The same with obstacles: triangles (`obstacleIndices`, into the same vertices) that block the
+    // agent but are never walked on, so the floor around them is cut away and their tops (a bed,
+    // a sofa) make no islands. However low, an obstacle is not a step.
+    bool build(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
+               const std::vector<int>& obstacleIndices, const NavBuildSettings& settings = {});
     const std::string& error() const { return error_; }
     bool ready() const;
     void clear();

@@ -224,6 +224,40 @@ TEST(NavMesh, SteepRampIsNotWalkableButAGentleOneIs) {
     }
 }
 
+// Obstacles on a bare 8 x 8 m floor: a bed-sized block (0.6 m, taller than a climb) and a
+// bench lower than one. Given as obstacles, neither has its top on the mesh nor the floor under
+// it; given as ground, the bed's top is an island and the bench a step.
+TEST(NavMesh, ObstaclesBlockTheFloorAndAreNeverGround) {
+    const glm::vec3 bed(2, 0.3f, 0), bedHalf(0.7f, 0.3f, 1.05f);
+    const glm::vec3 bench(-2, 0.15f, 0), benchHalf(0.7f, 0.15f, 1.05f);
+    std::vector<glm::vec3> vertices;
+    std::vector<int> floor, pieces;
+    appendBox(vertices, floor, {0, -0.1f, 0}, {4, 0.1f, 4});
+    appendBox(vertices, pieces, bed, bedHalf);
+    appendBox(vertices, pieces, bench, benchHalf);
+
+    NavMesh asGround;
+    std::vector<int> all = floor;
+    all.insert(all.end(), pieces.begin(), pieces.end());
+    ASSERT_TRUE(asGround.build(vertices, all)) << asGround.error();
+    EXPECT_TRUE(asGround.isOnMesh({2, 0.6f, 0}, 0.1f));   // an island on the bed
+    EXPECT_TRUE(asGround.isOnMesh({-2, 0.3f, 0}, 0.1f));  // the bench is a step
+    EXPECT_FALSE(asGround.isOnMesh({2, 0, 0}, 0.1f));
+
+    NavMesh withObstacles;
+    ASSERT_TRUE(withObstacles.build(vertices, floor, pieces)) << withObstacles.error();
+    for (const glm::vec3& p : {glm::vec3(2, 0.6f, 0), glm::vec3(2, 0, 0), glm::vec3(-2, 0.3f, 0),
+                               glm::vec3(-2, 0, 0), glm::vec3(-2, 0, 1.3f)}) {
+        EXPECT_FALSE(withObstacles.isOnMesh(p, 0.1f)) << p.x << " " << p.y << " " << p.z;
+    }
+    // The floor a radius beyond them stays, and a path across the bench's place goes round it.
+    EXPECT_TRUE(withObstacles.isOnMesh({-2, 0, 1.6f}, 0.1f));
+    std::vector<glm::vec3> corners;
+    ASSERT_TRUE(withObstacles.findPath({-3.5f, 0, 0}, {-0.5f, 0, 0}, corners));
+    EXPECT_GT(corners.size(), 2u);
+    for (const glm::vec3& c : corners) EXPECT_LT(c.y, 0.1f);
+}
+
 TEST(NavMesh, BadInputFailsWithAReason) {
     TwoStoreyWorld world;
     NavBuildSettings badCell;
@@ -245,6 +279,7 @@ TEST(NavMesh, BadInputFailsWithAReason) {
         std::vector<int> indices;
         NavBuildSettings settings;
         const char* mentions;
+        std::vector<int> obstacles = {};
     };
     const Case cases[] = {
         {"empty", {}, {}, {}, "no geometry"},
@@ -261,12 +296,15 @@ TEST(NavMesh, BadInputFailsWithAReason) {
         {"radius not a number", world.vertices, world.indices, nanRadius, "radius"},
         {"grid too large", world.vertices, world.indices, tinyCells, "too large"},
         {"nothing to stand on", wallOnly, wallIndices, {}, "no walkable surface"},
+        {"ragged obstacles", world.vertices, world.indices, {}, "obstacle index count", {0, 1}},
+        {"obstacle out of range", world.vertices, world.indices, {}, "obstacle index 2", {0, 1, 99999}},
+        {"only obstacles", world.vertices, {}, {}, "no geometry", world.indices},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NavMesh mesh;
         ASSERT_TRUE(mesh.build(world.vertices, world.indices));  // a failed build must drop the old mesh
-        EXPECT_FALSE(mesh.build(c.vertices, c.indices, c.settings));
+        EXPECT_FALSE(mesh.build(c.vertices, c.indices, c.obstacles, c.settings));
         EXPECT_FALSE(mesh.ready());
         EXPECT_NE(mesh.error().find(c.mentions), std::string::npos) << mesh.error();
         std::vector<glm::vec3> corners;

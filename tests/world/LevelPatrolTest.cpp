@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/ContentDiagnostics.h"
+#include "content/ContentScenes.h"
+#include "content/SceneBuilder.h"
+#include "front_end/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/core/Scene.h"
+#include "platform/nav/NavAgent.h"
+#include "world/EnemyControl.h"
+
+namespace hm::test {
+namespace {
+
+// The enemy counts a waypoint as reached within 0.51 m and stops 0.3 m short of the mesh point
+// it walks to, so a waypoint may lie only a little off the mesh (a furniture obstacle or a wall
+// pushes the mesh away) before the patrol stalls there for good.
+constexpr float kOffMeshLimit = 0.15f;
+
+// Every level's patrol on the mesh the game builds (house and furniture): each waypoint is on
+// the mesh, or close enough that the enemy reaches it, and can be walked to from where the
+// enemy starts.
+TEST(LevelPatrolTest, EveryWaypointOfEveryLevelIsOnTheMeshAndReachableFromTheStart) {
+    Engine engine;
+    std::string error;
+    auto services = setUpGame(engine, defaultContentDirectory(), error);  // types and clips
+    ASSERT_TRUE(services) << error;
+    SceneBuilder builder(defaultContentDirectory());
+    for (int level = 1; level <= 15; ++level) {
+        const std::string name = std::to_string(level);
+        SCOPED_TRACE("level " + name);
+        Scene scene(name, level);
+        ContentDiagnostics diagnostics;
+        ASSERT_TRUE(builder.buildScene(name, scene, diagnostics)) << diagnostics.joined();
+        NavSurface* surface = findNavSurface(scene);
+        ASSERT_NE(surface, nullptr);
+        const NavMesh* mesh = surface->mesh();
+        ASSERT_NE(mesh, nullptr);
+        auto enemies = scene.findComponents<EnemyControl>();
+        ASSERT_EQ(enemies.size(), 1u);
+        const EnemyControl& enemy = *enemies.front();
+        ASSERT_GE(enemy.waypoints.size(), 2u);
+
+        NavPoint start;
+        ASSERT_TRUE(mesh->locate(enemy.object().position(), start));
+        std::vector<Vec3> corners;
+        for (const Object* waypoint : enemy.waypoints) {
+            ASSERT_NE(waypoint, nullptr);
+            const Vec3 at = waypoint->position();
+            NavPoint there;
+            ASSERT_TRUE(mesh->locate(at, there)) << waypoint->name() << " has no mesh near it";
+            const Vec3 off = there.position - at;
+            EXPECT_LE(glm::length(Vec3(off.x, 0, off.z)), kOffMeshLimit)
+                << waypoint->name() << " is off the mesh";
+            EXPECT_LE(std::abs(off.y), kOffMeshLimit) << waypoint->name();
+            EXPECT_TRUE(mesh->findPath(start, there, corners)) << waypoint->name() << " cannot be reached";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hm::test
