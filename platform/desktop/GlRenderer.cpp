@@ -1092,7 +1092,8 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
                     if (surfaceIsTransparent(part.surface))
                         transparent_.push_back({block->gpu.vao, part.first, part.count, -1, -1, centre, {}});
                     else
-                        staticOpaque_.push_back({block->gpu.vao, part.first, part.count, -1, -1, 0, {}});
+                        staticOpaque_.push_back(
+                            {block->gpu.vao, part.first, part.count, -1, -1, 0, {}, block->layer});
                 }
             }
         }
@@ -1447,9 +1448,11 @@ void GlRenderer::drawMapCuts(const Camera& camera, float aspect) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
-    // The house's own solids: what moves (doors, items, the figure) stays under the cut.
+    // Only the walls' layer reaches through the slice (floors, stairs and furniture lie under it,
+    // ceilings over it), and what moves (doors, items, the figure) stays under the cut.
+    static const int walls = layers::index("Walls");
     for (const Draw& d : opaque_)
-        if (d.placement < 0) draw(d, true);
+        if (d.placement < 0 && d.layer == walls) draw(d, true);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     // Then the cut's colour wherever the count is not zero, as one quad over the whole target.

@@ -238,6 +238,7 @@ class GlRenderer : public Subsystem {
         int placement;  // into placements_; -1 for static geometry, already in world space
         float distance;
         LightSet lights;
+        int layer = -1;  // of a static block's draw in the map, for its cut
     };
     struct ViewSettings {
         Vec3 ambient{0.035f, 0.04f, 0.055f};

@@ -241,13 +241,15 @@ Vec2 onScreen(const Camera& camera, const Picture& p, const Vec3& world) {
 }
 
 TEST_F(SceneRender, TheMinimapShowsWallsWhereItsSliceCutsThem) {
-    // A map looking down from 2.4 m, its near plane through the walls. A wall stands in the floor
-    // slab, as a house's walls do, so its bottom lies under the floor's top: the wall must still
+    // A map looking down from 2.4 m, its near plane through the walls (the house's walls are on
+    // the Walls layer). A wall stands in the floor slab, as a house's walls do, so its bottom lies under the floor's top: the wall must still
     // show as its dark cut, not as the floor. A box wholly inside the slice shows as itself.
     Camera* eye = nullptr;
     load([&](Scene& s) {
-        auto box = [&s](const char* name, Vec3 at, Vec3 size, const char* material, bool isStatic) {
+        auto box = [&s](const char* name, Vec3 at, Vec3 size, const char* material, bool isStatic,
+                        const char* layer = "Default") {
             Object* o = s.createObject(name);
+            o->setLayer(layers::index(layer));
             o->setLocalPosition(at);
             auto* v = o->addComponent<MeshView>();
             v->meshName = "box";
@@ -256,7 +258,7 @@ TEST_F(SceneRender, TheMinimapShowsWallsWhereItsSliceCutsThem) {
             v->isStatic = isStatic;
         };
         box("Floor", {0, -0.1f, 0}, {8, 0.2f, 8}, "wood_floor", true);
-        box("Wall", {0, 1.3f, 0}, {0.2f, 3.0f, 6}, "wallpaper", true);
+        box("Wall", {0, 1.3f, 0}, {0.2f, 3.0f, 6}, "wallpaper", true, "Walls");
         box("Door", {-2, 1.05f, 1}, {0.9f, 2.1f, 0.05f}, "wood", false);
         box("Chest", {2, 0.3f, 1}, {0.8f, 0.6f, 0.5f}, "wood", true);
         Object* above = s.createObject("Map");
