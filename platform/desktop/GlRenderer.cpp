@@ -218,17 +218,37 @@ void OcclusionBuffer::rasterize(const Vec4& a, const Vec4& b, const Vec4& c) {
     const float zx = (e0x * p0.z + e1x * p1.z + e2x * p2.z) * inverse;
     const float zy = (e0y * p0.z + e1y * p1.z + e2y * p2.z) * inverse;
     const float zStart = (e0 * p0.z + e1 * p1.z + e2 * p2.z) * inverse;
+    const float ws[3] = {e0, e1, e2}, wx[3] = {e0x, e1x, e2x}, wy[3] = {e0y, e1y, e2y};
     for (int y = y0; y <= y1; ++y) {
         const float dy = float(y - y0);
-        float w0 = e0 + e0y * dy, w1 = e1 + e1y * dy, w2 = e2 + e2y * dy;
-        float z = zStart + zy * dy;
+        // Each edge function is a line along the row: the cells inside all three are one span,
+        // found by solving for where each crosses zero, then trimmed cell by cell so that a cell
+        // counts only when every edge function at its centre is >= 0, as if tested one by one.
+        float w[3];
+        int from = x0, to = x1;
+        for (int i = 0; i < 3; ++i) {
+            w[i] = ws[i] + wy[i] * dy;
+            if (wx[i] > 0) {
+                from = std::max(from, x0 + int(std::ceil(-w[i] / wx[i])) - 1);
+            } else if (wx[i] < 0) {
+                to = std::min(to, x0 + int(std::floor(w[i] / -wx[i])) + 1);
+            } else if (w[i] < 0) {
+                from = x1 + 1;
+            }
+        }
+        auto inside = [&](int x) {
+            const float dx = float(x - x0);
+            return w[0] + wx[0] * dx >= 0 && w[1] + wx[1] * dx >= 0 && w[2] + wx[2] * dx >= 0;
+        };
+        from = std::max(from, x0);
+        to = std::min(to, x1);
+        while (from <= to && !inside(from)) ++from;
+        while (to >= from && !inside(to)) --to;
         float* row = &depth_[size_t(y) * size_t(width_)];
-        for (int x = x0; x <= x1; ++x) {
-            if (w0 >= 0 && w1 >= 0 && w2 >= 0 && z < row[x] && z >= -1) row[x] = z;
-            w0 += e0x;
-            w1 += e1x;
-            w2 += e2x;
-            z += zx;
+        const float zRow = zStart + zy * dy;
+        for (int x = from; x <= to; ++x) {
+            const float z = zRow + zx * float(x - x0);
+            if (z < row[x] && z >= -1) row[x] = z;
         }
     }
 }

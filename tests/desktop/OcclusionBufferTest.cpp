@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/desktop/GlRenderer.h"
@@ -45,6 +48,49 @@ TEST(OcclusionBuffer, AWallHidesOnlyWhatIsWhollyBehindIt) {
         {"behind the eye", {-1, -1, -9}, {1, 1, -8}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(buffer.hides(c.boundsMin, c.boundsMax), c.hidden) << c.what;
+}
+
+TEST(OcclusionBuffer, CoversExactlyTheCellsWhoseCentresATriangleCovers) {
+    // Random triangles straight in clip space (an identity view), each checked cell by cell
+    // against the plain test of its three edges at the cell's centre; only cells whose centre lies
+    // on an edge, to rounding, may go either way.
+    const int width = 61, height = 37;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    int covered = 0;
+    for (int round = 0; round < 300; ++round) {
+        OcclusionBuffer buffer;
+        buffer.begin(Mat4(1), width, height);
+        Vec3 corner[3];
+        for (Vec3& c : corner) c = Vec3(next() * 2.6f - 1.3f, next() * 2.6f - 1.3f, next() * 1.6f - 0.8f);
+        buffer.addOccluder(corner[0], corner[1], corner[2]);
+        Vec2 s[3];
+        for (int i = 0; i < 3; ++i)
+            s[i] = Vec2((corner[i].x * 0.5f + 0.5f) * float(width), (corner[i].y * 0.5f + 0.5f) * float(height));
+        auto edge = [](Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+        const float area = edge(s[0], s[1], s[2]);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Vec2 p(float(x) + 0.5f, float(y) + 0.5f);
+                // Turned to the eye the corners run clockwise: negative area, all edges <= 0.
+                const float w0 = -edge(s[1], s[2], p), w1 = -edge(s[2], s[0], p), w2 = -edge(s[0], s[1], p);
+                const float margin = 1e-3f * std::abs(area) + 1e-3f;
+                const float least = std::min({w0, w1, w2});
+                if (std::abs(least) < margin) continue;
+                const bool inside = area < 0 && least > 0;
+                const bool drawn = buffer.depthAt(x, y) < 1.0f;
+                EXPECT_EQ(drawn, inside) << "round " << round << " cell " << x << "," << y;
+                if (!inside) continue;
+                ++covered;
+                const float z = (w0 * corner[0].z + w1 * corner[1].z + w2 * corner[2].z) / -area;
+                EXPECT_NEAR(buffer.depthAt(x, y), z, 1e-3f) << "round " << round;
+            }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(covered, 10000) << "the triangles must cover something";
 }
 
 TEST(OcclusionBuffer, TheGapBetweenTwoWallsStaysOpen) {
