@@ -11,7 +11,10 @@ void MinimapCameraScript::onStart() {
 }
 
 void MinimapCameraScript::onLateUpdate() {
-    if (playerTransform) object().setPosition(playerTransform->position() + kUp * cameraHeight);
+    if (!playerTransform) return;
+    // Moved only when the player has moved: a map held still keeps its drawn picture.
+    const Vec3 above = playerTransform->position() + kUp * cameraHeight;
+    if (above != object().position()) object().setPosition(above);
 }
 
 }  // namespace hm

@@ -390,6 +390,7 @@ GlRenderer::~GlRenderer() {
     releaseBlocks();
     for (auto& [mesh, gpu] : meshes_) release(gpu);
     for (auto& [name, t] : targets_) releaseTarget(t);
+    for (auto& [name, t] : staticTargets_) releaseTarget(t);
     releaseTarget(view_);
     if (screenQuadVao_) glDeleteVertexArrays(1, &screenQuadVao_);
     if (screenQuadBuffers_[0]) glDeleteBuffers(2, screenQuadBuffers_);
@@ -634,9 +635,53 @@ void GlRenderer::drawTextureCameras(bool onlyNew) {
         const uint64_t key = textureViewKey(*camera);
         if (!fresh && existing->second.drawn == key) continue;
         RenderTarget& target = renderTarget(camera->textureName, w, h);
-        drawView(*camera, target.framebuffer, 0, 0, w, h, true);
+        drawTextureCamera(*camera, target);
         target.drawn = key;
     }
+}
+
+void GlRenderer::drawTextureCamera(const Camera& camera, RenderTarget& target) {
+    const int w = target.width, h = target.height;
+    RenderTarget& still = staticTargets_[camera.textureName];
+    const uint64_t key = staticViewKey(camera, w, h);
+    if (still.drawn != key || still.width != w || still.height != h) {
+        if (!sizeTarget(still, w, h)) {
+            drawView(camera, target.framebuffer, 0, 0, w, h, true);
+            return;
+        }
+        mapPart_ = MapPart::Static;
+        drawView(camera, still.framebuffer, 0, 0, w, h, true);
+        still.drawn = key;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, still.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                      GL_NEAREST);
+    mapPart_ = MapPart::Moving;
+    drawView(camera, target.framebuffer, 0, 0, w, h, true);
+    mapPart_ = MapPart::All;
+}
+
+uint64_t GlRenderer::staticViewKey(const Camera& camera, int width, int height) const {
+    uint64_t key = 1469598103934665603ull;
+    auto mix = [&key](uint64_t v) {
+        key ^= v + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    };
+    auto mixFloat = [&mix](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        mix(bits);
+    };
+    mix(camera.object().poseVersion());
+    mix(uint64_t(uint32_t(camera.cullingMask)));
+    for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.fieldOfView,
+                    camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z})
+        mixFloat(f);
+    mix(camera.orthographic ? 1 : 0);
+    mix(blockBuilds_);
+    mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
+    mix(uint64_t(reinterpret_cast<uintptr_t>(blockedScene_)));
+    return key;
 }
 
 uint64_t GlRenderer::textureViewKey(const Camera& camera) const {
@@ -1351,7 +1396,9 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (mapMode ? GL_STENCIL_BUFFER_BIT : 0));
+    // What moves goes over the static part's copy, already in the target.
+    if (!(mapMode && mapPart_ == MapPart::Moving))
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (mapMode ? GL_STENCIL_BUFFER_BIT : 0));
 
     viewProjection_ = camera.projectionMatrix(float(width) / float(height)) * camera.viewMatrix();
     Frustum frustum;
@@ -1375,8 +1422,8 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     opaque_.clear();
     transparent_.clear();
     placements_.clear();
-    collectStatic(camera, frustum, mapMode);
-    collectMoving(camera, frustum, mapMode);
+    if (!mapMode || mapPart_ != MapPart::Moving) collectStatic(camera, frustum, mapMode);
+    if (!mapMode || mapPart_ != MapPart::Static) collectMoving(camera, frustum, mapMode);
     // Opaque by program, then near to far, so the depth test turns away what is hidden before it
     // is shaded; transparent far to near, blended over it. A change of program costs the software
     // rasteriser far more than a draw, and the depth pass has already laid down the big faces, so
@@ -1440,7 +1487,8 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
         if (!mapMode && ++sent % kDrawsPerFlush == 0) glFlush();
     }
 
-    if (mapMode && !opaque_.empty()) drawMapCuts(camera, float(width) / float(height));
+    if (mapMode && mapPart_ != MapPart::Moving && !opaque_.empty())
+        drawMapCuts(camera, float(width) / float(height));
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -282,6 +282,9 @@ class GlRenderer : public Subsystem {
     // Sums up what a texture camera would draw now: its own pose and settings, the static blocks'
     // builds, and the pose and look of every moving mesh it can see. The same sum, the same picture.
     uint64_t textureViewKey(const Camera& camera) const;
+    // The same for its static part alone.
+    uint64_t staticViewKey(const Camera& camera, int width, int height) const;
+    void drawTextureCamera(const Camera& camera, RenderTarget& target);
     void drawView(const Camera& camera, GLuint framebuffer, int x, int y, int width, int height,
                   bool mapMode);
     // Paints where the map camera's near plane cuts through a solid (walls, stairs) in the cut's
@@ -326,6 +329,11 @@ class GlRenderer : public Subsystem {
     std::unordered_set<const MeshView*> blockedViews_;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::map<std::string, RenderTarget> targets_;
+    // Each texture camera's static part (the house, its cut, its glass) as last drawn, with its
+    // depth: while the camera holds its place only what moves is drawn over a copy of it.
+    std::map<std::string, RenderTarget> staticTargets_;
+    enum class MapPart { All, Static, Moving };
+    MapPart mapPart_ = MapPart::All;
     RenderTarget view_;  // the screen camera's picture when it is drawn smaller than the target
     float viewScale_ = 1;
     bool software_ = false;

@@ -443,6 +443,17 @@ TEST_F(SceneRender, AMapHeldStillKeepsItsPictureUntilSomethingItShowsMoves) {
     frame();
     EXPECT_LT(renderer->stats().sceneDrawCalls, redrawCalls) << "the map drew again once, then rests";
     EXPECT_LE(renderer->stats().sceneDrawCalls, stillCalls + 2);
+    // Only the marker was drawn anew, over the house kept from before: the same picture as the
+    // map drawn whole (the camera nudged away and back makes it draw the house again).
+    Object& eye = room.minimapCamera->object();
+    const Vec3 at = eye.localPosition();
+    eye.setLocalPosition(at + Vec3(0.5f, 0, 0));
+    frame();
+    eye.setLocalPosition(at);
+    frame();
+    Picture whole;
+    ASSERT_TRUE(renderer->readTexture("minimap", whole));
+    EXPECT_LT(differingShare(after, whole, 4), 0.001);
 }
 
 TEST_F(SceneRender, ASmallerViewIsStretchedOverTheWholeScreen) {
