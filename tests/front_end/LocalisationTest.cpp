@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <toml++/toml.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 
 #include "content/ContentDiagnostics.h"
@@ -174,39 +179,96 @@ TEST_F(LocalisationTest, LabelsNamingAKeyGetTheirTextsWhenTheSceneLoads) {
     textTable() = TextTable();
 }
 
-// Every key a scene of the game names is in the game's text table, and the table has all ten
-// languages, so no label stays in English by a slip of the pen.
-TEST(GameTexts, EveryKeyTheScenesNameIsInTheTable) {
+// Every key the content names, in any scene, template or shared file, is in the game's text table
+// with all ten languages written out (a left-out language would quietly show English), and a
+// label's own English words are the table's, so the two cannot drift apart.
+TEST(GameTexts, EveryKeyTheContentNamesHasAllLanguagesAndTheLabelsEnglish) {
     registerGameTypes();
     setLogToStderr(false);
     const std::string dir = defaultContentDirectory();
     TextTable table;
     std::string error;
     ASSERT_TRUE(table.loadFile(dir + "/texts.toml", error)) << error;
-    EXPECT_EQ(table.languages().size(), 10u);
+    ASSERT_EQ(table.languages().size(), 10u);
+    // The table falls back to English, so the written languages are read from the file itself.
+    const toml::table raw = toml::parse_file(dir + "/texts.toml");
 
     std::string loadError;
     ASSERT_TRUE(loadGameSounds(dir, loadError)) << loadError;
-    // The menus' own scenes, and one level for the interface every level shares.
+    std::set<std::string> problems;
+    std::set<std::string> keys;
+    auto checkKey = [&](const std::string& where, const std::string& key) {
+        keys.insert(key);
+        if (!table.find(key)) {
+            problems.insert(where + ": " + key + " is not in texts.toml");
+            return;
+        }
+        const toml::table* entry = raw.at_path(key).as_table();
+        for (const std::string& code : table.languages()) {
+            const toml::value<std::string>* text = entry ? entry->get_as<std::string>(code) : nullptr;
+            if (!text || text->get().empty()) problems.insert(key + ": no " + code + " text");
+        }
+    };
+
+    // Every file of the content, read as text: a key in a template or shared piece counts even
+    // where no scene builds it.
+    const std::regex named(R"re(textKey\s*=\s*"([^"]*)")re");
+    int files = 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().extension() != ".toml" || entry.path().filename() == "texts.toml") continue;
+        ++files;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            for (std::sregex_iterator m(line.begin(), line.end(), named), e; m != e; ++m)
+                checkKey(std::filesystem::relative(entry.path(), dir).string() + ":" + std::to_string(number),
+                         (*m)[1]);
+    }
+    EXPECT_GT(files, 20);
+
+    // Every built label: every scene of the build and every template on its own.
     SceneBuilder builder(dir);
-    std::set<std::string> missing;
-    int keys = 0;
-    for (const std::string& name :
-         {std::string("Logo"), std::string("MainMenu"), std::string("Loading"), std::string("1")}) {
-        Engine engine;
-        Scene scene(name, 0);
-        ContentDiagnostics d;
-        ASSERT_TRUE(builder.buildScene(name, scene, d)) << d.joined();
+    ContentDiagnostics d;
+    std::vector<std::string> scenes;
+    ASSERT_TRUE(readBuildList(builder.library(), scenes, d)) << d.joined();
+    ASSERT_GE(scenes.size(), 18u);
+    int labels = 0;
+    auto checkLabels = [&](const std::string& name, Scene& scene) {
         scene.forEachObject([&](Object& o) {
             auto* label = o.getComponent<TextLabel>();
             if (!label || label->textKey.empty()) return;
-            ++keys;
-            if (!table.find(label->textKey)) missing.insert(name + ": " + label->textKey);
+            ++labels;
+            checkKey(name + ": " + o.name(), label->textKey);
+            const std::vector<std::string>* texts = table.find(label->textKey);
+            if (texts && !label->text.empty() && label->text != texts->front())
+                problems.insert(name + ": " + o.name() + ": text \"" + label->text + "\" but " +
+                                label->textKey + ".en \"" + texts->front() + "\"");
         });
+    };
+    for (const std::string& name : scenes) {
+        Engine engine;
+        Scene scene(name, 0);
+        ASSERT_TRUE(builder.buildScene(name, scene, d)) << d.joined();
+        checkLabels(name, scene);
     }
-    EXPECT_GT(keys, 40);
+    for (auto& entry : std::filesystem::directory_iterator(dir + "/templates")) {
+        if (entry.path().extension() != ".toml") continue;
+        const std::string name = entry.path().stem().string();
+        Engine engine;
+        Scene scene("template " + name, -1);
+        ASSERT_NE(builder.buildTemplate(name, scene, d), nullptr) << d.joined();
+        checkLabels("template " + name, scene);
+    }
+    EXPECT_GT(labels, 100);
+    // A level that wrote its briefing without keys would stay in English as well.
+    for (const std::string& name : scenes) {
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        for (const char* part : {".title", ".task", ".hint"})
+            EXPECT_TRUE(keys.count("level" + name + part)) << name << part;
+    }
+
     std::string list;
-    for (auto& m : missing) list += m + "\n";
+    for (auto& p : problems) list += p + "\n";
     EXPECT_EQ(list, "");
     setLogToStderr(true);
 }
