@@ -226,9 +226,7 @@ float UiPainter::text(Font& font, std::string_view utf8, Vec2 pen, int pixelSize
     return x;
 }
 
-void UiPainter::textBox(Font& font, std::string_view utf8, const PixelRect& r, int pixelSize,
-                        const Vec4& color, int horizontal, int vertical, bool wrap) {
-    if (utf8.empty() || pixelSize <= 0) return;
+float UiPainter::layOut(Font& font, std::string_view utf8, float boxWidth, int pixelSize, bool wrap) {
     lines_.clear();
     const float space = [&] {
         const Glyph* g = font.glyph(U' ', pixelSize);
@@ -236,7 +234,7 @@ void UiPainter::textBox(Font& font, std::string_view utf8, const PixelRect& r, i
     }();
     // Break into lines: at '\n', and between words when a line would pass the width.
     size_t lineBegin = 0, lastBreak = std::string_view::npos;
-    float width = 0, widthAtBreak = 0;
+    float width = 0, widthAtBreak = 0, widest = 0;
     for (size_t i = 0; i <= utf8.size();) {
         if (i == utf8.size()) {
             lines_.push_back({lineBegin, i, width});
@@ -257,13 +255,34 @@ void UiPainter::textBox(Font& font, std::string_view utf8, const PixelRect& r, i
             lastBreak = at;
             widthAtBreak = width;
         }
-        if (wrap && width + advance > r.width && c != U' ' && lastBreak != std::string_view::npos) {
+        if (wrap && width + advance > boxWidth && c != U' ' && lastBreak != std::string_view::npos) {
             lines_.push_back({lineBegin, lastBreak, widthAtBreak});
             lineBegin = lastBreak + 1;
             width -= widthAtBreak + space;
             lastBreak = std::string_view::npos;
         }
         width += advance;
+    }
+    for (const Line& line : lines_) widest = std::max(widest, line.width);
+    return widest;
+}
+
+void UiPainter::textBox(Font& font, std::string_view utf8, const PixelRect& r, int pixelSize,
+                        const Vec4& color, int horizontal, int vertical, bool wrap) {
+    if (utf8.empty() || pixelSize <= 0) return;
+    // A text too long for its box (a translation longer than the words the box was made for)
+    // is set a few steps smaller until it fits, down to two thirds of its size: a word wider
+    // than the box, or lines that run past its foot. (One line may stand taller than its box, as
+    // a label's text often does.)
+    const int smallest = std::max(6, pixelSize * 2 / 3);
+    float widest = layOut(font, utf8, r.width, pixelSize, wrap);
+    auto overflows = [&] {
+        return widest > r.width + 0.5f ||
+               (lines_.size() > 1 && font.lineHeight(pixelSize) * float(lines_.size()) > r.height + 0.5f);
+    };
+    while (pixelSize > smallest && overflows()) {
+        pixelSize = std::max(smallest, pixelSize * 11 / 12);
+        widest = layOut(font, utf8, r.width, pixelSize, wrap);
     }
     const float lineHeight = font.lineHeight(pixelSize);
     const float ascender = font.ascender(pixelSize);

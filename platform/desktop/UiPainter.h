@@ -45,6 +45,7 @@ class UiPainter {
     float text(Font& font, std::string_view utf8, Vec2 pen, int pixelSize, const Vec4& color);
     // Text laid out in a rectangle: lines broken at '\n' and, when wrap is on, between words to
     // fit the width. horizontal and vertical are -1, 0, 1 (left/centre/right, bottom/middle/top).
+    // A text that does not fit at pixelSize is set smaller, to two thirds of it at the least.
     void textBox(Font& font, std::string_view utf8, const PixelRect& r, int pixelSize, const Vec4& color,
                  int horizontal, int vertical, bool wrap = true);
 
@@ -66,6 +67,8 @@ class UiPainter {
     void quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const Vec4& shape,
               Vec2 outline);
     void closeBatch();
+    // Breaks text into lines_ for a box this wide; returns the widest line's width.
+    float layOut(Font& font, std::string_view utf8, float boxWidth, int pixelSize, bool wrap);
     void drawAll();
     void uploadFontAtlas(Font& font);
 

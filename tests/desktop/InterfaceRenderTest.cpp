@@ -128,6 +128,43 @@ TEST_F(InterfaceRender, TextKeepsItsAlignment) {
     EXPECT_GT(rightB, 100);
 }
 
+TEST_F(InterfaceRender, TextTooLongForItsBoxIsSetSmallerToFit) {
+    // A word wider than its box, and lines that run past its foot: both are set smaller so that
+    // no ink falls outside the box. A text that fits keeps its size.
+    TextLabel *word = nullptr, *lines = nullptr, *fits = nullptr;
+    load([&](Scene& s) {
+        Object* root = canvas(s);
+        word = widget<TextLabel>(s, root, "Word", {-180, 100}, {120, 50});
+        word->text = "ПРЫЖОК";
+        lines = widget<TextLabel>(s, root, "Lines", {120, 60}, {300, 110});
+        lines->text = "Keep out of its sight. Hide before it reaches you.";
+        fits = widget<TextLabel>(s, root, "Fits", {0, -120}, {300, 50});
+        fits->text = "Hide";
+        word->fontSize = lines->fontSize = fits->fontSize = 36;
+    });
+    Picture p = frame();
+    for (TextLabel* label : {word, lines}) {
+        const Rect r = rectOf(*label);
+        EXPECT_GT(inkPixels(crop(p, r)), 50) << label->text;
+        const Rect around[4] = {{r.x - 80, r.y - 80, 80, r.height + 160},
+                                {r.x + r.width, r.y - 80, 80, r.height + 160},
+                                {r.x, r.y - 80, r.width, 80},
+                                {r.x, r.y + r.height, r.width, 80}};
+        for (const Rect& a : around) EXPECT_EQ(inkPixels(crop(p, a)), 0) << label->text;
+    }
+    // "Hide" at its own size: its ink is as tall as before any of this.
+    const Rect f = rectOf(*fits);
+    int top = f.height, bottom = -1;
+    const Picture inside = crop(p, f);
+    for (int y = 0; y < inside.height; ++y)
+        for (int x = 0; x < inside.width; ++x)
+            if (inside.pixel(x, y)[0] > 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(bottom - top, 20) << "a 36 px line's capitals stand over 20 px tall";
+}
+
 TEST_F(InterfaceRender, ButtonsLookNormalHighlightedPressedAndDisabled) {
     Button* button = nullptr;
     load([&](Scene& s) {
