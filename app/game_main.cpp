@@ -320,12 +320,18 @@ double secondsSinceProcessStart() {
 }
 
 // Peak resident memory of the process so far, MB.
-double peakMemoryMegabytes() {
+// A line of /proc/self/status in MB ("VmHWM", "RssAnon", ...), 0 when it is not there.
+double statusMegabytes(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix = std::string(key) + ":";
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
     return 0;
+}
+
+double peakMemoryMegabytes() {
+    return statusMegabytes("VmHWM");
 }
 
 constexpr std::string_view kBenchmarkScene = "8";
@@ -377,6 +383,10 @@ class BenchmarkRecord {
         std::printf("draw calls per frame: median %.0f, most %.0f\n", share(drawCalls_, 0.5), share(drawCalls_, 1));
         std::printf("triangles per frame: median %.0f\n", share(triangles_, 0.5));
         std::printf("peak memory: %.1f MB\n", peakMemoryMegabytes());
+        // Mapped code (the GL driver's compiler above all) counts in the peak but is shared and
+        // can be dropped and read again; the data is what the game and the driver hold.
+        std::printf("  resident at the end: %.1f MB data, %.1f MB mapped files and code\n",
+                    statusMegabytes("RssAnon"), statusMegabytes("RssFile"));
         std::printf("start to first frame: %.3f s\n", firstFrameSeconds_);
         std::fflush(stdout);
     }
