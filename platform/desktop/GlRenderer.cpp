@@ -662,55 +662,46 @@ void GlRenderer::drawTextureCamera(const Camera& camera, RenderTarget& target) {
     mapPart_ = MapPart::All;
 }
 
-uint64_t GlRenderer::staticViewKey(const Camera& camera, int width, int height) const {
+namespace {
+// Sums of what a texture camera would draw: equal sums, equal pictures.
+struct KeySum {
     uint64_t key = 1469598103934665603ull;
-    auto mix = [&key](uint64_t v) {
-        key ^= v + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
-    };
-    auto mixFloat = [&mix](float f) {
+    void mix(uint64_t v) { key ^= v + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2); }
+    void mix(float f) {
         uint32_t bits;
         std::memcpy(&bits, &f, sizeof bits);
-        mix(bits);
-    };
-    mix(camera.object().poseVersion());
-    mix(uint64_t(uint32_t(camera.cullingMask)));
+        mix(uint64_t(bits));
+    }
+};
+}  // namespace
+
+uint64_t GlRenderer::staticViewKey(const Camera& camera, int width, int height) const {
+    KeySum sum;
+    sum.mix(camera.object().poseVersion());
+    sum.mix(uint64_t(uint32_t(camera.cullingMask)));
     for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.fieldOfView,
                     camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z})
-        mixFloat(f);
-    mix(camera.orthographic ? 1 : 0);
-    mix(blockBuilds_);
-    mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
-    mix(uint64_t(reinterpret_cast<uintptr_t>(blockedScene_)));
-    return key;
+        sum.mix(f);
+    sum.mix(uint64_t(camera.orthographic ? 1 : 0));
+    sum.mix(blockBuilds_);
+    sum.mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
+    sum.mix(uint64_t(reinterpret_cast<uintptr_t>(blockedScene_)));
+    return sum.key;
 }
 
 uint64_t GlRenderer::textureViewKey(const Camera& camera) const {
-    uint64_t key = 1469598103934665603ull;
-    auto mix = [&key](uint64_t v) {
-        key ^= v + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
-    };
-    auto mixFloat = [&mix](float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        mix(bits);
-    };
-    mix(camera.object().poseVersion());
-    mix(uint64_t(uint32_t(camera.cullingMask)));
-    for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.fieldOfView,
-                    camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z})
-        mixFloat(f);
-    mix(camera.orthographic ? 1 : 0);
-    mix(blockBuilds_);
+    KeySum sum;
+    sum.mix(staticViewKey(camera, camera.textureWidth, camera.textureHeight));
     for (const MeshView* view : views_) {
         const Object& o = view->object();
         if (!camera.drawsLayer(o.layer()) || (view->isStatic && blockedViews_.count(view))) continue;
-        mix(uint64_t(reinterpret_cast<uintptr_t>(view)));
-        mix(uint64_t(reinterpret_cast<uintptr_t>(view->mesh().get())));
-        mix(o.poseVersion());
-        for (float f : {view->color.x, view->color.y, view->color.z, view->emissive}) mixFloat(f);
-        mix(uint64_t(view->surface()));
+        sum.mix(uint64_t(reinterpret_cast<uintptr_t>(view)));
+        sum.mix(uint64_t(reinterpret_cast<uintptr_t>(view->mesh().get())));
+        sum.mix(o.poseVersion());
+        for (float f : {view->color.x, view->color.y, view->color.z, view->emissive}) sum.mix(f);
+        sum.mix(uint64_t(view->surface()));
     }
-    return key;
+    return sum.key;
 }
 
 // --- static blocks --------------------------------------------------------------------------
