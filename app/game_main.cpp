@@ -365,15 +365,15 @@ class BenchmarkRecord {
         triangles_.push_back(stats.triangles);
     }
 
-    void report(const std::string& scene, int width, int height) {
+    void report(const std::string& scene, int width, int height, float viewScale) {
         const double frames = double(std::max<size_t>(1, frameMs_.size()));
         const double cpu = (cpuMilliseconds(RUSAGE_SELF) - cpuStart_) / frames;
         const double mainCpu = (cpuMilliseconds(RUSAGE_THREAD) - mainCpuStart_) / frames;
         double sum = 0;
         for (double ms : frameMs_) sum += ms;
         const char* gl = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        std::printf("benchmark: scene %s, %zu frames at %dx%d, renderer %s\n", scene.c_str(), frameMs_.size(), width,
-                    height, gl ? gl : "unknown");
+        std::printf("benchmark: scene %s, %zu frames at %dx%d (3D view at %.2f of it), renderer %s\n", scene.c_str(),
+                    frameMs_.size(), width, height, double(viewScale), gl ? gl : "unknown");
         std::printf("frame time: median %.2f ms, 99th percentile %.2f ms, mean %.2f ms, worst %.2f ms\n",
                     share(frameMs_, 0.5), share(frameMs_, 0.99), sum / frames, share(frameMs_, 1));
         std::printf("  of which (medians): game steps %.2f ms, drawing submitted %.2f ms; the rest waits for the "
@@ -549,7 +549,7 @@ int main(int argc, char** argv) {
                         renderer.stats());
         if (last) break;
     }
-    if (record) record->report(first, window.pixelWidth(), window.pixelHeight());
+    if (record) record->report(first, window.pixelWidth(), window.pixelHeight(), renderer.viewScale());
     hm::preferences().save();
     return 0;
 }
