@@ -956,8 +956,42 @@ bool isSolid(PieceKind kind) {
     return kind != PieceKind::Skirting;
 }
 
-void appendPieceFaces(const HousePiece& piece, Mesh& mesh) {
+namespace {
+// Whether a point lies inside a solid piece, to a hair.
+bool insidePiece(const HousePiece& solid, const Vec3& point) {
+    const Vec3 local = glm::inverse(solid.rotation()) * (point - solid.center);
+    const Vec3 half = solid.size * 0.5f + Vec3(1e-4f);
+    return std::abs(local.x) <= half.x && std::abs(local.y) <= half.y && std::abs(local.z) <= half.z;
+}
+
+// A face is buried when one other solid holds the whole of it, a millimetre out from it: its
+// corners, drawn in a little, and its middle. (A face that two solids hide between them is kept.)
+bool buried(const HousePiece& piece, const Vec3& n, const Vec3* corners,
+            const std::vector<const HousePiece*>& solids) {
+    const Vec3 middle = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+    Vec3 samples[5];
+    for (int i = 0; i < 4; ++i) samples[i] = corners[i] + (middle - corners[i]) * 0.002f + n * 1e-3f;
+    samples[4] = middle + n * 1e-3f;
+    for (const HousePiece* other : solids) {
+        if (other == &piece || !isSolid(other->kind)) continue;
+        const Vec3 reach = other->size * 0.5f;
+        const Vec3 off = samples[4] - other->center;
+        if (glm::dot(off, off) > glm::dot(reach, reach) + 1e-3f) continue;
+        bool all = true;
+        for (const Vec3& sample : samples) all = all && insidePiece(*other, sample);
+        if (all) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void appendPieceFaces(const HousePiece& piece, Mesh& mesh, const std::vector<const HousePiece*>& solids) {
     forEachFace(piece, [&](const Vec3& n, const Vec3* corners) {
+        // Upright faces inside other solids (a wall's end in the wall it meets, a skirting board's
+        // back against its wall) are never seen: the rasteriser is not sent them. Tops and
+        // bottoms stay, so each piece seen from above is still closed: the minimap finds where
+        // its slice cuts a wall by counting the faces above and below.
+        if (std::abs(n.y) < 0.5f && buried(piece, n, corners, solids)) return;
         auto first = uint32_t(mesh.vertices.size());
         Vec3 tangent = std::abs(n.y) > 0.5f ? Vec3(1, 0, 0) : glm::normalize(glm::cross(kUp, n));
         for (int i = 0; i < 4; ++i) {

@@ -140,7 +140,8 @@ bool isSolid(PieceKind kind);  // collides and is walked on or around (skirting 
 
 // The six faces of a piece, with outward normals and counter-clockwise winding seen from outside,
 // texture coordinates in metres of world position so patterns run on across pieces.
-void appendPieceFaces(const HousePiece& piece, Mesh& mesh);
+// Faces that lie inside one of solids (other pieces of the house) are left out.
+void appendPieceFaces(const HousePiece& piece, Mesh& mesh, const std::vector<const HousePiece*>& solids = {});
 // The same faces as a triangle soup for the navigation mesh.
 void appendPieceTriangles(const HousePiece& piece, std::vector<Vec3>& vertices, std::vector<int>& indices);
 

@@ -678,10 +678,18 @@ class Build {
             }
             return "Piece";
         };
+        // Every solid of the house, for leaving out the faces buried in others.
+        std::vector<const HousePiece*> houseSolids;
+        for (auto& storey : geometry.storeys)
+            for (auto& p : storey.pieces)
+                if (isSolid(p.kind)) houseSolids.push_back(&p);
+        for (auto& flight : geometry.flights)
+            for (auto& p : flight.pieces)
+                if (isSolid(p.kind)) houseSolids.push_back(&p);
         auto view = [&](Object& o, const std::string& material,
                         const std::vector<const HousePiece*>& pieces) {
             auto mesh = std::make_shared<Mesh>();
-            for (auto* p : pieces) appendPieceFaces(*p, *mesh);
+            for (auto* p : pieces) appendPieceFaces(*p, *mesh, houseSolids);
             mesh->vertices.shrink_to_fit();  // kept for the scene's life: no growing room
             mesh->indices.shrink_to_fit();
             mesh->computeBounds();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "content/HousePlan.h"
 #include "content/StaticGeometry.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/NavMesh.h"
@@ -52,6 +53,33 @@ constexpr int kRisers = 17;
 constexpr float kRiser = 3.0f / kRisers;
 
 using House = ContentFolder;
+
+TEST(HousePieces, UprightFacesBuriedInAnotherSolidAreLeftOut) {
+    // Wall A runs along X and ends inside wall B, which runs along Z; a floor slab under both.
+    const HousePiece a{PieceKind::Wall, {2.05f, 1.3f, 0}, {4.1f, 2.6f, 0.2f}, 0};
+    const HousePiece b{PieceKind::Wall, {4.1f, 1.3f, 1.4f}, {0.2f, 2.6f, 3.0f}, 0};
+    const HousePiece shortB{PieceKind::Wall, {4.1f, 1.3f, 1.5f}, {0.2f, 2.6f, 2.8f}, 0};  // misses A's end
+    const HousePiece turnedB{PieceKind::Wall, {4.1f, 1.3f, 1.4f}, {3.0f, 2.6f, 0.2f}, 1.5707964f};
+    const HousePiece slab{PieceKind::Floor, {2, -0.1f, 1}, {6, 0.2f, 4}, 0};
+    const HousePiece skirting{PieceKind::Skirting, {2.05f, 1.3f, 0}, {4.1f, 2.6f, 0.2f}, 0};
+    struct Case {
+        const char* what;
+        std::vector<const HousePiece*> others;
+        size_t faces;
+    };
+    const Case cases[] = {
+        {"alone", {}, 6},
+        {"its end in the other wall; its foot in the slab stays", {&b, &slab}, 5},
+        {"the same wall turned a quarter", {&turnedB, &slab}, 5},
+        {"the other wall reaching only part of its end", {&shortB, &slab}, 6},
+        {"a skirting board hides nothing", {&skirting}, 6},
+    };
+    for (const Case& c : cases) {
+        Mesh mesh;
+        appendPieceFaces(a, mesh, c.others);
+        EXPECT_EQ(mesh.indices.size() / 6, c.faces) << c.what;
+    }
+}
 
 TEST_F(House, IsMadeOfMergedViewsCollidersStairsAndFloorZones) {
     Scene scene("Test", 0);
