@@ -50,12 +50,12 @@ void makeCylinder(Builder& b, const ShapeParameters& p) {
     b.inherit();
     if (p.size.z > 0 && std::abs(p.size.z - p.size.x) > 1e-4f)
         b.setTransform(scale(Vec3(1, 1, p.size.z / p.size.x)));
-    b.cylinder(Vec3(0, -p.size.y * 0.5f, 0), r, p.size.y, 24);
+    b.cylinder(Vec3(0, -p.size.y * 0.5f, 0), r, p.size.y, 16);
 }
 
 void makeSphere(Builder& b, const ShapeParameters& p) {
     b.inherit();
-    b.ellipsoid(Vec3(0), p.size * 0.5f, 14, 24);
+    b.ellipsoid(Vec3(0), p.size * 0.5f, 10, 18);
 }
 
 // A capsule's profile: two hemispheres joined by a straight side.
@@ -78,7 +78,7 @@ void makeCapsule(Builder& b, const ShapeParameters& p) {
     float r = p.size.x * 0.5f;
     float h = std::max(p.size.y, p.size.x);
     b.inherit();
-    b.lathe(capsuleProfile(r, h, -h * 0.5f), Vec3(0), 20);
+    b.lathe(capsuleProfile(r, h, -h * 0.5f), Vec3(0), 14);
 }
 
 void makePlane(Builder& b, const ShapeParameters& p) {
@@ -225,7 +225,7 @@ void makeDonut(Builder& b, const ShapeParameters& p) {
     const float squash = (h * 0.5f) / tube;
     b.look(Surface::Food);
     b.setTransform(translate({0, h * 0.5f, 0}) * scale({1, squash, p.size.z / p.size.x}));
-    b.torus(Vec3(0), ring, tube, 28, 14);
+    b.torus(Vec3(0), ring, tube, 20, 10);
     // Icing sits over the top of the tube, a touch thicker than the dough.
     b.inherit();
     b.torus(Vec3(0, tube * 0.04f, 0), ring, tube * 1.06f, 28, 10, 360, 12, 168);
@@ -260,12 +260,12 @@ void makeBottle(Builder& b, const ShapeParameters& p) {
              {r * 0.4f, h * 0.95f},
              {r * 0.4f, h * 0.98f},
              {0, h * 0.98f}},
-            Vec3(0), 18);
+            Vec3(0), 14);
     // Dark liquid inside, a paper label round the body and a cork.
     b.look(Surface::Void, {0.2f, 0.05f, 0.02f, 1});
     b.lathe({{0, h * 0.02f}, {r * 0.88f, h * 0.02f}, {r * 0.88f, h * 0.42f}, {0, h * 0.42f}}, Vec3(0), 14);
     b.look(Surface::Paper, {0.9f, 0.85f, 0.7f, 1});
-    b.lathe({{r * 1.01f, h * 0.2f}, {r * 1.01f, h * 0.45f}}, Vec3(0), 18);
+    b.lathe({{r * 1.01f, h * 0.2f}, {r * 1.01f, h * 0.45f}}, Vec3(0), 14);
     b.look(Surface::Wood, {1.3f, 1.1f, 0.8f, 1});
     b.cylinder({0, h * 0.95f, 0}, r * 0.3f, h * 0.05f, 10);
     b.setTransform(Mat4(1));
@@ -284,9 +284,9 @@ void makeCan(Builder& b, const ShapeParameters& p) {
              {r * 0.92f, h},
              {r * 0.84f, h},
              {0, h * 0.98f}},
-            Vec3(0), 18);
+            Vec3(0), 14);
     b.look(Surface::Paper, {0.7f, 0.15f, 0.1f, 1});
-    b.lathe({{r * 1.005f, h * 0.15f}, {r * 1.005f, h * 0.85f}}, Vec3(0), 18);
+    b.lathe({{r * 1.005f, h * 0.15f}, {r * 1.005f, h * 0.85f}}, Vec3(0), 14);
     b.setTransform(Mat4(1));
 }
 
@@ -319,7 +319,7 @@ void makeVase(Builder& b, const ShapeParameters& p) {
              {r * 0.33f, h * 0.88f},
              {r * 0.33f, h * 0.8f},
              {0, h * 0.8f}},
-            Vec3(0), 22);
+            Vec3(0), 16);
     b.setTransform(Mat4(1));
 }
 
@@ -339,7 +339,7 @@ void makeLootBag(Builder& b, const ShapeParameters& p) {
              {r * 0.36f, h * 0.95f},
              {r * 0.3f, h},
              {0, h * 0.97f}},
-            Vec3(0), 16);
+            Vec3(0), 12);
     b.look(Surface::Fabric, {0.45f, 0.35f, 0.2f, 1});
     b.torus({0, h * 0.79f, 0}, r * 0.18f, r * 0.05f, 14, 6);
     b.setTransform(Mat4(1));
@@ -354,14 +354,14 @@ void makeChest(Builder& b, const ShapeParameters& p) {
     b.box({0, bodyH * 0.5f, 0}, {w, bodyH, d});
     // The lid: a half cylinder along x, squashed to the remaining height.
     b.setTransform(translate({-w * 0.5f, bodyH, 0}) * scale({1, lidSquash, 1}) * rotateZ(-90));
-    b.lathe({{0, 0}, {lidR, 0}, {lidR, w}, {0, w}}, Vec3(0), 20);
+    b.lathe({{0, 0}, {lidR, 0}, {lidR, w}, {0, w}}, Vec3(0), 12);
     b.setTransform(Mat4(1));
     // Iron bands, a brass lock plate.
     b.look(Surface::Metal, {0.6f, 0.55f, 0.5f, 1});
     for (float x : {-w * 0.36f, w * 0.36f}) {
         b.box({x, bodyH * 0.5f, 0}, {0.04f, bodyH + 0.004f, d + 0.008f});
         b.setTransform(translate({x - 0.02f, bodyH, 0}) * scale({1, lidSquash, 1}) * rotateZ(-90));
-        b.lathe({{lidR + 0.004f, 0}, {lidR + 0.004f, 0.04f}}, Vec3(0), 20);
+        b.lathe({{lidR + 0.004f, 0}, {lidR + 0.004f, 0.04f}}, Vec3(0), 12);
         b.setTransform(Mat4(1));
     }
     b.look(Surface::Brass);
@@ -389,9 +389,9 @@ void makeLamp(Builder& b, const ShapeParameters& p) {
     b.ellipsoid({0, h * 0.66f, 0}, {r * 0.16f, r * 0.2f, r * 0.16f}, 5, 8);
     b.look(Surface::Fabric, {0.9f, 0.7f, 0.45f, 1}, 0.35f);
     const float low = h * 0.5f, high = h * 0.96f;
-    b.lathe({{r, low}, {r * 0.55f, high}}, Vec3(0), 20);
+    b.lathe({{r, low}, {r * 0.55f, high}}, Vec3(0), 14);
     b.look(Surface::Fabric, {0.9f, 0.7f, 0.45f, 1}, 0.6f);
-    b.lathe({{r * 0.55f * 0.98f, high}, {r * 0.98f, low}}, Vec3(0), 20);
+    b.lathe({{r * 0.55f * 0.98f, high}, {r * 0.98f, low}}, Vec3(0), 14);
     b.setTransform(Mat4(1));
 }
 
