@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlAddressOpener.h"
+#include "platform/desktop/ViewScaleGovernor.h"
 #include "platform/desktop/Window.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/widgets/ButtonShortcut.h"
@@ -37,6 +39,7 @@ namespace {
 // Without a GPU the picture is drawn at this share of the window's size: the rasteriser's time
 // goes with the pixels, and at full size it cannot keep up on a few cores.
 constexpr float kSoftwareViewScale = 0.5f;
+constexpr float kSlowestViewScale = 0.35f;  // below this the picture breaks up
 
 struct Options {
     std::string dataDir, scene, screenshot, contentDir = hm::defaultContentDirectory();
@@ -59,7 +62,8 @@ void printHelp() {
         "  --screenshot FILE.png with --frames: write the last frame's picture\n"
         "  --content DIR         scene data folder\n"
         "  --view-scale F        draw the 3D view at F (0.25 to 1) of the window's size and stretch it\n"
-        "                        (default 1, or 0.5 when the GL draws on the CPU)\n"
+        "                        (default 1; when the GL draws on the CPU, 0.5, lowered to 0.35\n"
+        "                        while frames take longer than a 60 Hz display's)\n"
         "  --benchmark           time a run (level 8 and 600 frames unless --scene and --frames say\n"
         "                        otherwise) while the view turns, and print frame times, draw calls,\n"
         "                        peak memory and the time from start to the first frame\n"
@@ -473,6 +477,11 @@ int main(int argc, char** argv) {
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
     renderer.setViewScale(options.viewScale > 0 ? options.viewScale
                                                 : renderer.softwareRasteriser() ? kSoftwareViewScale : 1.0f);
+    // Without a GPU and a scale of the player's choosing, a slow machine draws smaller still to
+    // keep up with the display (pictures asked for by --screenshot stay as they are).
+    std::optional<hm::ViewScaleGovernor> governor;
+    if (options.viewScale <= 0 && renderer.softwareRasteriser() && options.screenshot.empty())
+        governor.emplace(kSoftwareViewScale, kSlowestViewScale, 1000.0 / 60);
     engine.setScreenSize(window.pixelWidth(), window.pixelHeight());
     engine.addSubsystem(&renderer);
     hm::WidgetInput widgets(engine);
@@ -544,9 +553,9 @@ int main(int argc, char** argv) {
         }
         window.swap();
         // The swap waits for the software rasteriser to finish, so this is the whole frame.
-        if (record)
-            record->add(std::chrono::duration<double, std::milli>(clock::now() - frameStart).count(),
-                        renderer.stats());
+        const double frameMs = std::chrono::duration<double, std::milli>(clock::now() - frameStart).count();
+        if (record) record->add(frameMs, renderer.stats());
+        if (governor && !paused) renderer.setViewScale(governor->frame(frameMs));
         if (last) break;
     }
     if (record) record->report(first, window.pixelWidth(), window.pixelHeight(), renderer.viewScale());
