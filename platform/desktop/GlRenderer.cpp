@@ -1121,6 +1121,33 @@ GlRenderer::LightSet GlRenderer::chooseLights(const Vec3& lo, const Vec3& hi) co
     return set;
 }
 
+namespace {
+// Sorts draws by their place in the buffers and appends them to out, joining each to the one
+// before when both are static, in one buffer with one surface, at most maxGap indices apart (the
+// triangles between are sent along: fewer calls for a few more triangles), and join agrees; it
+// may widen what the joined draw takes (its lights). The joined draw keeps the nearer distance.
+template <class Draw, class Join>
+void joinNeighbours(std::vector<Draw>& draws, std::vector<Draw>& out, GLsizei maxGap, Join join) {
+    std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) {
+        if (a.vao != b.vao) return a.vao < b.vao;
+        return a.surface != b.surface ? a.surface < b.surface : a.first < b.first;
+    });
+    for (const Draw& d : draws) {
+        if (!out.empty()) {
+            Draw& last = out.back();
+            const GLsizei gap = d.first - (last.first + last.count);
+            if (last.placement < 0 && d.placement < 0 && last.vao == d.vao && last.surface == d.surface &&
+                gap >= 0 && gap <= maxGap && join(last, d)) {
+                last.count += gap + d.count;
+                last.distance = std::min(last.distance, d.distance);
+                continue;
+            }
+        }
+        out.push_back(d);
+    }
+}
+}  // namespace
+
 void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, bool mapMode) {
     blocksInView_.clear();
     for (auto& block : blocks_) {
@@ -1153,20 +1180,7 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
                 }
             }
         }
-        std::sort(staticOpaque_.begin(), staticOpaque_.end(), [](const Draw& a, const Draw& b) {
-            return a.vao != b.vao ? a.vao < b.vao : a.first < b.first;
-        });
-        for (const Draw& d : staticOpaque_) {
-            if (!opaque_.empty()) {
-                Draw& last = opaque_.back();
-                const GLsizei gap = d.first - (last.first + last.count);
-                if (last.placement < 0 && last.vao == d.vao && gap >= 0 && gap <= kMergeGap) {
-                    last.count += gap + d.count;
-                    continue;
-                }
-            }
-            opaque_.push_back(d);
-        }
+        joinNeighbours(staticOpaque_, opaque_, kMergeGap, [](const Draw&, const Draw&) { return true; });
         return;
     }
     // The big faces in view go into the occlusion buffer first; then whatever they hide is left
@@ -1213,25 +1227,12 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
     // one's distance, lit by the lights of both while those fit in one draw; so do two with a few
     // hidden triangles between them, which cost less to send again than a call does. (A light
     // that does not reach a cell adds nothing there: its range ends it.)
-    std::sort(staticOpaque_.begin(), staticOpaque_.end(), [](const Draw& a, const Draw& b) {
-        if (a.vao != b.vao) return a.vao < b.vao;
-        return a.surface != b.surface ? a.surface < b.surface : a.first < b.first;
+    joinNeighbours(staticOpaque_, opaque_, kMergeGap, [this](Draw& last, const Draw& next) {
+        LightSet both;
+        if (!joinLights(last.lights, next.lights, both)) return false;
+        last.lights = both;
+        return true;
     });
-    for (const Draw& d : staticOpaque_) {
-        if (!opaque_.empty()) {
-            Draw& last = opaque_.back();
-            const GLsizei gap = d.first - (last.first + last.count);
-            LightSet both;
-            if (last.placement < 0 && last.vao == d.vao && last.surface == d.surface && gap >= 0 &&
-                gap <= kMergeGap && joinLights(last.lights, d.lights, both)) {
-                last.count += gap + d.count;
-                last.distance = std::min(last.distance, d.distance);
-                last.lights = both;
-                continue;
-            }
-        }
-        opaque_.push_back(d);
-    }
 }
 
 void GlRenderer::spotsFirst(LightSet& set) const {
@@ -1446,21 +1447,7 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
         // The big faces' depth first, in few calls and no colour, so the costly surface programs
         // then shade little that is hidden: walls, floors and ceilings are most of what overlaps.
         depthSorted_.clear();
-        std::sort(depthDraws_.begin(), depthDraws_.end(), [](const Draw& a, const Draw& b) {
-            return a.vao != b.vao ? a.vao < b.vao : a.first < b.first;
-        });
-        for (const Draw& d : depthDraws_) {
-            if (!depthSorted_.empty()) {
-                Draw& last = depthSorted_.back();
-                const GLsizei gap = d.first - (last.first + last.count);
-                if (last.vao == d.vao && gap >= 0 && gap <= kDepthMergeGap) {
-                    last.count += gap + d.count;
-                    last.distance = std::min(last.distance, d.distance);
-                    continue;
-                }
-            }
-            depthSorted_.push_back(d);
-        }
+        joinNeighbours(depthDraws_, depthSorted_, kDepthMergeGap, [](const Draw&, const Draw&) { return true; });
         std::sort(depthSorted_.begin(), depthSorted_.end(),
                   [](const Draw& a, const Draw& b) { return a.distance < b.distance; });
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
