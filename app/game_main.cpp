@@ -323,8 +323,8 @@ double secondsSinceProcessStart() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(startTicks) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Peak resident memory of the process so far, MB.
-// A line of /proc/self/status in MB ("VmHWM", "RssAnon", ...), 0 when it is not there.
+// A line of /proc/self/status in MB ("VmHWM" the peak resident memory so far, "RssAnon", ...),
+// 0 when it is not there.
 double statusMegabytes(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -332,10 +332,6 @@ double statusMegabytes(const char* key) {
     while (std::getline(status, line))
         if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
     return 0;
-}
-
-double peakMemoryMegabytes() {
-    return statusMegabytes("VmHWM");
 }
 
 constexpr std::string_view kBenchmarkScene = "8";
@@ -386,7 +382,7 @@ class BenchmarkRecord {
         std::printf("CPU time per frame: %.2f ms in all threads, %.2f ms in the main thread\n", cpu, mainCpu);
         std::printf("draw calls per frame: median %.0f, most %.0f\n", share(drawCalls_, 0.5), share(drawCalls_, 1));
         std::printf("triangles per frame: median %.0f\n", share(triangles_, 0.5));
-        std::printf("peak memory: %.1f MB\n", peakMemoryMegabytes());
+        std::printf("peak memory: %.1f MB\n", statusMegabytes("VmHWM"));
         // Mapped code (the GL driver's compiler above all) counts in the peak but is shared and
         // can be dropped and read again; the data is what the game and the driver hold.
         std::printf("  resident at the end: %.1f MB data, %.1f MB mapped files and code\n",
