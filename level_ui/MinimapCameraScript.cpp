@@ -11,10 +11,7 @@ void MinimapCameraScript::onStart() {
 }
 
 void MinimapCameraScript::onLateUpdate() {
-    if (!playerTransform) return;
-    // Moved only when the player has moved: a map held still keeps its drawn picture.
-    const Vec3 above = playerTransform->position() + kUp * cameraHeight;
-    if (above != object().position()) object().setPosition(above);
+    if (playerTransform) object().setPosition(playerTransform->position() + kUp * cameraHeight);
 }
 
 }  // namespace hm

@@ -62,9 +62,12 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; touch(); }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); touch(); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; touch(); }
+    // Setting the pose an object already has changes nothing, its pose version included: what
+    // keeps a picture or a contact while nothing moves need not mistake a script that sets the
+    // same pose every frame for movement.
+    void setLocalPosition(const Vec3& p) { moveTo(p, localRotation_, localScale_); }
+    void setLocalRotation(const Quat& q) { moveTo(localPosition_, glm::normalize(q), localScale_); }
+    void setLocalScale(const Vec3& s) { moveTo(localPosition_, localRotation_, s); }
     void setLocalEulerDegrees(const Vec3& e) { setLocalRotation(quatFromEulerDegrees(e)); }
     Vec3 localEulerDegrees() const { return eulerDegreesFromQuat(localRotation_); }
     Vec3 position() const;
@@ -136,6 +139,7 @@ private:
     friend class Engine;
     friend class Component;
     void touch();
+    void moveTo(const Vec3& position, const Quat& rotation, const Vec3& scale);
     void setSceneRecursive(Scene* s);
     void updateActivation();  // tell components when active-in-hierarchy changed
     void refreshHierarchyActive();

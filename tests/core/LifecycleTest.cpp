@@ -234,3 +234,38 @@ TEST(TransformTest, EulerRoundTrip) {
         EXPECT_NEAR(back.x, e.x, 1e-3);
     }
 }
+
+namespace {
+
+TEST(ObjectPose, SettingThePoseItHasLeavesItsVersionAlone) {
+    Engine engine;
+    Scene scene("poses", 0);
+    Object* parent = scene.createObject("Parent");
+    Object* child = scene.createObject("Child", parent);
+    parent->setLocalPosition({1, 2, 3});
+    parent->setLocalEulerDegrees({0, 30, 0});
+    child->setLocalPosition({0, 0, 2});
+    const uint64_t before = child->poseVersion();
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"same local position", [&] { child->setLocalPosition({0, 0, 2}); }, false},
+        {"the parent set where it stands", [&] { parent->setPosition(parent->position()); }, false},
+        {"same scale", [&] { child->setLocalScale(child->localScale()); }, false},
+        {"same rotation", [&] { child->setLocalRotation(child->localRotation()); }, false},
+        {"a new position", [&] { child->setLocalPosition({0, 0, 2.5f}); }, true},
+        {"a new rotation", [&] { child->setLocalEulerDegrees({0, 90, 0}); }, true},
+        {"the parent moving", [&] { parent->setLocalPosition({1, 2, 4}); }, true},
+    };
+    uint64_t last = before;
+    for (const Step& s : steps) {
+        s.apply();
+        EXPECT_EQ(child->poseVersion() != last, s.moves) << s.what;
+        last = child->poseVersion();
+    }
+}
+
+}  // namespace
