@@ -77,10 +77,12 @@ struct RenderStats {
     double renderMs = 0;      // drawing
 };
 
-// Draws the engine's current scene with OpenGL ES 3.0 as a Subsystem: every camera that renders
-// into a texture (the minimap, every few frames), the screen camera, then the interface and the
-// debug overlay. Made for the software rasteriser as much as for a phone's GPU: it sends as few
-// triangles and pixels as it can, and as few draw calls.
+// Draws the engine's current scene with OpenGL ES 3.0 as a Subsystem: the screen camera (at the
+// view scale, stretched over the target), the interface and the debug overlay, then every camera
+// that renders into a texture (the minimap: every few frames, only when something it shows has
+// changed, over a kept copy of its static part while it holds its place). Made for the software
+// rasteriser as much as for a phone's GPU: it sends as few triangles and pixels as it can, and as
+// few draw calls.
 //
 // Static meshes (MeshView::isStatic) are merged once per scene into one buffer per layer and
 // storey-high slab of the house; inside it the triangles are sorted by surface, then by cell of
