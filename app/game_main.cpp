@@ -473,6 +473,9 @@ int main(int argc, char** argv) {
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
     renderer.setViewScale(options.viewScale > 0 ? options.viewScale
                                                 : renderer.softwareRasteriser() ? kSoftwareViewScale : 1.0f);
+    // Without a GPU the minimap follows at half the frame rate: redrawing it costs a software
+    // rasteriser as much as a tenth of a frame, and a map's marker moves smoothly enough at 30 Hz.
+    if (renderer.softwareRasteriser()) renderer.setTextureCameraInterval(2);
     // Without a GPU and a scale of the player's choosing, a slow machine draws smaller still to
     // keep up with the display (pictures asked for by --screenshot stay as they are).
     std::optional<hm::ViewScaleGovernor> governor;

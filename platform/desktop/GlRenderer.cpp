@@ -389,7 +389,8 @@ GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() {
     releaseBlocks();
     for (auto& [mesh, gpu] : meshes_) release(gpu);
-    for (auto& [name, t] : targets_) releaseTarget(t);
+    for (auto& [name, pair] : targets_)
+        for (RenderTarget& t : pair.target) releaseTarget(t);
     for (auto& [name, t] : staticTargets_) releaseTarget(t);
     releaseTarget(view_);
     if (screenQuadVao_) glDeleteVertexArrays(1, &screenQuadVao_);
@@ -431,19 +432,54 @@ GlRenderer::Program& GlRenderer::sceneProgram(int surface) {
     surface = std::clamp(surface, 0, surfaceCount() - 1);
     Program& program = surfacePrograms_[size_t(surface)];
     if (program.state == 0) {
-        std::string error;
-        if (!linkProgram(program, shaders::kSceneVertex,
-                         shaders::sceneFragmentSource(surface, kLightsPerDraw), error))
-            logLine("render: the " + surfaceNames()[size_t(surface)] +
-                    " program failed, drawn as plaster: " + error);
+        // A surface the scene did not show when it was loaded: built now, mid-frame.
+        ++building_.programsBuilt;
+        buildSurfaceProgram(surface);
+        glReleaseShaderCompiler();
     }
     // Plaster's was built when the renderer started.
     return program.state == 1 ? program : surfacePrograms_[0];
 }
 
+void GlRenderer::buildSurfaceProgram(int surface) {
+    std::string error;
+    if (!linkProgram(surfacePrograms_[size_t(surface)], shaders::kSceneVertex,
+                     shaders::sceneFragmentSource(surface, kLightsPerDraw), error))
+        logLine("render: the " + surfaceNames()[size_t(surface)] + " program failed, drawn as plaster: " + error);
+}
+
+void GlRenderer::buildScenePrograms(const Scene& scene) {
+    // Every surface the scene's meshes show, built while it loads rather than when each first
+    // comes into view; then the driver may drop its compiler's tables (megabytes) until a
+    // surface turns up that was not there at the start.
+    std::vector<bool> used(surfacePrograms_.size(), false);
+    scene.forEachObject(
+        [&](Object& o) {
+            for (const auto& c : o.components()) {
+                auto* view = dynamic_cast<MeshView*>(c.get());
+                if (!view) continue;
+                const auto& mesh = view->mesh();
+                if (!mesh) continue;
+                for (const Vertex& v : mesh->vertices) {
+                    const int surface = v.surface < 0 ? view->surface() : v.surface;
+                    used[size_t(std::clamp(surface, 0, surfaceCount() - 1))] = true;
+                }
+            }
+        },
+        false);
+    bool built = false;
+    for (size_t surface = 0; surface < used.size(); ++surface) {
+        if (!used[surface] || surfacePrograms_[surface].state != 0) continue;
+        buildSurfaceProgram(int(surface));
+        built = true;
+    }
+    if (built) glReleaseShaderCompiler();
+}
+
 bool GlRenderer::initialize(std::string& error, const std::string& fontPath) {
-    // Surfaces get their programs when first drawn (a level uses a dozen or so); plaster's now, as
-    // the one to fall back on, and so that a shader the driver refuses shows at start.
+    // Surfaces get their programs when a scene showing them loads (a level uses a dozen or so);
+    // plaster's now, as the one to fall back on, and so that a shader the driver refuses shows at
+    // start.
     {
         const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         std::string renderer = name ? name : "";
@@ -500,7 +536,10 @@ void GlRenderer::sceneLoaded(Scene& scene) {
             ++it;
         }
     }
-    if (ready_) buildBlocks(scene);
+    if (ready_) {
+        buildBlocks(scene);
+        buildScenePrograms(scene);
+    }
 }
 
 void GlRenderer::sceneUnloading(Scene&) {
@@ -561,6 +600,7 @@ void GlRenderer::drawScene(const Scene* scene) {
         if (scene != blockedScene_) {
             releaseBlocks();
             buildBlocks(*scene);
+            buildScenePrograms(*scene);
         }
         refreshBlocks();
         gather(*scene);
@@ -628,15 +668,20 @@ void GlRenderer::drawTextureCameras(bool onlyNew) {
         const int w = std::clamp(camera->textureWidth, 8, 2048),
                   h = std::clamp(camera->textureHeight, 8, 2048);
         auto existing = targets_.find(camera->textureName);
-        const bool fresh =
-            existing == targets_.end() || existing->second.width != w || existing->second.height != h;
+        const bool fresh = existing == targets_.end() || existing->second.current().width != w ||
+                           existing->second.current().height != h;
         if (onlyNew ? !fresh : !turn || fresh) continue;
         // A map held still (the player standing, hiding) keeps its picture.
         const uint64_t key = textureViewKey(*camera);
-        if (!fresh && existing->second.drawn == key) continue;
-        RenderTarget& target = renderTarget(camera->textureName, w, h);
+        if (!fresh && existing->second.current().drawn == key) continue;
+        TexturePair& pair = targets_[camera->textureName];
+        // The first picture is shown the frame it is drawn, so it goes where the interface looks.
+        const int into = fresh ? pair.shown : 1 - pair.shown;
+        RenderTarget& target = pair.target[into];
+        if (!sizeTarget(target, w, h)) logLine("render texture \"" + camera->textureName + "\" is incomplete");
         drawTextureCamera(*camera, target);
         target.drawn = key;
+        pair.shown = into;
     }
 }
 
@@ -653,6 +698,7 @@ void GlRenderer::drawTextureCamera(const Camera& camera, RenderTarget& target) {
         drawView(camera, still.framebuffer, 0, 0, w, h, true);
         still.drawn = key;
     }
+    // What moves goes over a copy of the rest.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, still.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
@@ -802,8 +848,6 @@ void GlRenderer::rebuildBlock(Block& block) {
                     !surfaceIsTransparent(a.surface) &&
                     glm::length(glm::cross(b.position - a.position, c.position - a.position)) * 0.5f >=
                         kOccluderArea;
-                if (tri.occluder)
-                    block.occluders.insert(block.occluders.end(), {a.position, b.position, c.position});
                 triangles.push_back(tri);
             }
         }
@@ -869,9 +913,12 @@ void GlRenderer::rebuildBlock(Block& block) {
     for (size_t c = 0; c < block.cells.size(); ++c) {
         Cell& cell = block.cells[c];
         cell.occluderFirst = GLsizei(occluderIndices.size());
-        for (const Triangle& t : triangles)
-            if (t.occluder && size_t(t.cell) == c)
-                occluderIndices.insert(occluderIndices.end(), t.corner, t.corner + 3);
+        cell.firstOccluderCorner = block.occluders.size();
+        for (const Triangle& t : triangles) {
+            if (!t.occluder || size_t(t.cell) != c) continue;
+            occluderIndices.insert(occluderIndices.end(), t.corner, t.corner + 3);
+            for (uint32_t corner : t.corner) block.occluders.push_back(merged.vertices[corner].position);
+        }
         cell.occluderCount = GLsizei(occluderIndices.size()) - cell.occluderFirst;
     }
     if (occluderIndices.empty()) return;
@@ -1003,12 +1050,6 @@ const GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const Mesh>
     return &gpu;
 }
 
-GlRenderer::RenderTarget& GlRenderer::renderTarget(const std::string& name, int width, int height) {
-    RenderTarget& t = targets_[name];
-    if (!sizeTarget(t, width, height)) logLine("render texture \"" + name + "\" is incomplete");
-    return t;
-}
-
 bool GlRenderer::sizeTarget(RenderTarget& t, int width, int height) {
     if (t.framebuffer && t.width == width && t.height == height) return true;
     releaseTarget(t);
@@ -1055,7 +1096,7 @@ int GlRenderer::viewHeight() const {
 
 GLuint GlRenderer::texture(const std::string& name) const {
     auto it = targets_.find(name);
-    return it == targets_.end() ? 0 : it->second.color;
+    return it == targets_.end() ? 0 : it->second.current().color;
 }
 
 // --- drawing --------------------------------------------------------------------------------
@@ -1190,8 +1231,12 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
         const int down = std::max(1, int(std::lround(float(kOcclusionWidth) * viewport_.w / viewport_.z)));
         occlusion_.begin(viewProjection_, kOcclusionWidth, down);
         for (const Block* block : blocksInView_)
-            for (size_t i = 0; i + 2 < block->occluders.size(); i += 3)
-                occlusion_.addOccluder(block->occluders[i], block->occluders[i + 1], block->occluders[i + 2]);
+            for (const Cell& cell : block->cells) {
+                if (cell.occluderCount == 0 || !frustum.intersects(cell.boundsMin, cell.boundsMax)) continue;
+                const Vec3* corners = block->occluders.data() + cell.firstOccluderCorner;
+                for (GLsizei i = 0; i + 2 < cell.occluderCount; i += 3)
+                    occlusion_.addOccluder(corners[i], corners[i + 1], corners[i + 2]);
+            }
     }
     staticOpaque_.clear();
     depthDraws_.clear();
@@ -1572,7 +1617,7 @@ bool GlRenderer::readPixels(Picture& out) const {
 bool GlRenderer::readTexture(const std::string& name, Picture& out) const {
     auto it = targets_.find(name);
     if (it == targets_.end()) return false;
-    const RenderTarget& t = it->second;
+    const RenderTarget& t = it->second.current();
     std::vector<uint8_t> raw(size_t(t.width) * size_t(t.height) * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -71,6 +71,7 @@ struct RenderStats {
     int occluded = 0;         // meshes and cells in view but hidden behind walls and floors
     int hiddenTriangles = 0;  // triangles of those
     int lights = 0;           // lights reaching the screen camera's view
+    int programsBuilt = 0;    // surface programs compiled while drawing (a scene's own are built as it loads)
     double frameMs = 0;       // the whole frame, from beginFrame to the end of render
     double physicsMs = 0;     // from the frame's start to the end of its last physics step
     double logicMs = 0;       // from there to the start of rendering: updates, routines, after-updates
@@ -178,6 +179,7 @@ class GlRenderer : public Subsystem {
         Vec3 boundsMin{0}, boundsMax{0};
         size_t firstPart = 0, partCount = 0;           // into the block's parts, one per surface
         GLsizei occluderFirst = 0, occluderCount = 0;  // its big faces, in the block's occluder indices
+        size_t firstOccluderCorner = 0;                // and their corners in the block's occluders
         int triangles = 0;
     };
     // The static triangles of one layer in one slab of the house.
@@ -189,7 +191,7 @@ class GlRenderer : public Subsystem {
         GLuint occluderVao = 0, occluderIndexBuffer = 0;  // the big faces, cell by cell
         std::vector<Cell> cells;
         std::vector<Part> cellParts;
-        std::vector<Vec3> occluders;  // big opaque triangles, three corners each, world space
+        std::vector<Vec3> occluders;  // big opaque triangles, three corners each, world space, cell by cell
         std::vector<MeshView*> views;
         // Each view as it was merged: its mesh, and the look baked into the vertices.
         struct Merged {
@@ -274,7 +276,6 @@ class GlRenderer : public Subsystem {
     const GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& mesh);
     void upload(GpuMesh& gpu, const Mesh& mesh);
     void release(GpuMesh& gpu);
-    RenderTarget& renderTarget(const std::string& name, int width, int height);
     // (Re)makes t at this size when it is not; false when the GL refuses the framebuffer.
     static bool sizeTarget(RenderTarget& t, int width, int height);
     static void releaseTarget(RenderTarget& t);
@@ -302,6 +303,8 @@ class GlRenderer : public Subsystem {
     void draw(const Draw& d, bool mapMode);
     bool linkProgram(Program& program, const char* vertex, const std::string& fragment, std::string& error);
     Program& sceneProgram(int surface);
+    void buildSurfaceProgram(int surface);
+    void buildScenePrograms(const Scene& scene);
     void drawOverlay();
 
     Program map_, depth_;
@@ -330,7 +333,15 @@ class GlRenderer : public Subsystem {
     uint64_t blockBuilds_ = 0;  // counts block (re)builds, so texture cameras see static changes
     std::unordered_set<const MeshView*> blockedViews_;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
-    std::map<std::string, RenderTarget> targets_;
+    // A texture camera's picture in two targets: the interface shows one while the next frame's
+    // picture goes into the other, so drawing it never waits for the interface to be shaded.
+    struct TexturePair {
+        RenderTarget target[2];
+        int shown = 0;
+        RenderTarget& current() { return target[shown]; }
+        const RenderTarget& current() const { return target[shown]; }
+    };
+    std::map<std::string, TexturePair> targets_;
     // Each texture camera's static part (the house, its cut, its glass) as last drawn, with its
     // depth: while the camera holds its place only what moves is drawn over a copy of it.
     std::map<std::string, RenderTarget> staticTargets_;

@@ -126,8 +126,13 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     cellCount.x += 0.5 * mod(row, 2.0);
     vec2 local = fract(cellCount) * 2.0 - 1.0;
     vec2 q = vec2(abs(local.x), local.y);
-    float angle = atan(q.y - 0.15, q.x);
-    float petal = abs(length(q - vec2(0.0, 0.15)) - 0.34 - 0.1 * cos(6.0 * angle));
+    // Six petals round a centre: cos(6a) of the angle a about it, from the cosine's square by
+    // the Chebyshev polynomial, which costs the software rasteriser far less than atan and cos.
+    vec2 fromCentre = q - vec2(0.0, 0.15);
+    float r2 = dot(fromCentre, fromCentre);
+    float c2 = fromCentre.x * fromCentre.x / max(r2, 1e-12);
+    float cos6 = ((32.0 * c2 - 48.0) * c2 + 18.0) * c2 - 1.0;
+    float petal = abs(sqrt(r2) - 0.34 - 0.1 * cos6);
     float motif = smoothstep(0.07, 0.0, petal) + smoothstep(0.16, 0.05, length(q - vec2(0.0, -0.55)));
     motif += smoothstep(0.05, 0.0, abs(q.x - 0.55 + 0.3 * q.y * q.y)) * step(abs(q.y), 0.6) * 0.6;
     float stripe = smoothstep(0.02, 0.0, abs(fract(uv.x / period) - 0.5) * period - 0.004) *

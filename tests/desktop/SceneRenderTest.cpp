@@ -456,6 +456,61 @@ TEST_F(SceneRender, AMapHeldStillKeepsItsPictureUntilSomethingItShowsMoves) {
     EXPECT_LT(differingShare(after, whole, 4), 0.001);
 }
 
+TEST_F(SceneRender, ANewMapPictureGoesIntoTheTextureTheInterfaceIsNotShowing) {
+    // Writing into the texture the interface has just been given to draw would have to wait for
+    // the interface to be shaded first.
+    loadRoom();
+    renderer->setTextureCameraInterval(1);
+    frame();
+    frame();
+    const GLuint shown = renderer->texture("minimap");
+    ASSERT_NE(shown, 0u);
+    frame();
+    EXPECT_EQ(renderer->texture("minimap"), shown) << "a map at rest keeps its texture";
+    room.figure->setLocalPosition(room.figure->localPosition() + Vec3(0, 0, 1.2f));
+    frame();
+    const GLuint next = renderer->texture("minimap");
+    EXPECT_NE(next, shown);
+    Picture moved;
+    ASSERT_TRUE(renderer->readTexture("minimap", moved));
+    room.figure->setLocalPosition(room.figure->localPosition() + Vec3(0, 0, -1.2f));
+    frame();
+    EXPECT_EQ(renderer->texture("minimap"), shown) << "the two take turns";
+    Picture back;
+    ASSERT_TRUE(renderer->readTexture("minimap", back));
+    EXPECT_GT(differingShare(moved, back, 24), 0.002) << "each holds its own frame's picture";
+}
+
+TEST_F(SceneRender, ASceneBuildsItsSurfacesProgramsWhenItLoads) {
+    // A leather chest behind the camera at first: its program is built with the scene, so turning
+    // round to it compiles nothing mid-game.
+    Object* chest = nullptr;
+    load([&](Scene& s) {
+        Object* wall = s.createObject("Wall");
+        wall->setLocalPosition({0, 0, 3});
+        auto* w = wall->addComponent<MeshView>();
+        w->meshName = "box";
+        w->size = {4, 3, 0.2f};
+        w->material = "plaster";
+        w->isStatic = true;
+        chest = s.createObject("Chest");
+        chest->setLocalPosition({0, 0, -3});
+        auto* c = chest->addComponent<MeshView>();
+        c->meshName = "box";
+        c->size = {0.6f, 0.4f, 0.4f};
+        c->material = "leather";
+        Object* eye = s.createObject("Eye");
+        eye->addComponent<Camera>()->isCurrent = true;
+        s.createObject("Lamp")->addComponent<Light>()->range = 8;
+    });
+    frame();
+    EXPECT_EQ(renderer->stats().programsBuilt, 0);
+    chest->setLocalPosition({0.5f, 0, 2});
+    frame();
+    EXPECT_EQ(renderer->stats().programsBuilt, 0);
+    EXPECT_GT(renderer->stats().dynamicDrawn, 0) << "the chest is in view now";
+}
+
 TEST_F(SceneRender, ASmallerViewIsStretchedOverTheWholeScreen) {
     loadRoom();
     Picture full = frame();
