@@ -30,6 +30,8 @@ constexpr float kSlabHeight = 3.0f;  // m
 // Static triangles at least this big (m^2) and opaque hide what is behind them.
 constexpr float kOccluderArea = 0.3f;
 constexpr int kOcclusionWidth = 160;      // cells across the occlusion buffer
+constexpr int kCanvasScale = 2;           // a map canvas spans this many of its views across and down
+constexpr uint64_t kCanvasSettleFrames = 30;  // frames after its slice moved before it is drawn wide again
 constexpr GLsizei kMergeGap = 600;        // indices of hidden triangles a merged draw may take along
 constexpr GLsizei kDepthMergeGap = 1200;  // the same for the depth pass, whose triangles cost less
 constexpr int kDrawsPerFlush = 60;        // colour draws sent to the rasteriser at a time
@@ -391,7 +393,7 @@ GlRenderer::~GlRenderer() {
     for (auto& [mesh, gpu] : meshes_) release(gpu);
     for (auto& [name, pair] : targets_)
         for (RenderTarget& t : pair.target) releaseTarget(t);
-    for (auto& [name, t] : staticTargets_) releaseTarget(t);
+    for (auto& [name, canvas] : canvases_) releaseTarget(canvas.target);
     releaseTarget(view_);
     if (screenQuadVao_) glDeleteVertexArrays(1, &screenQuadVao_);
     if (screenQuadBuffers_[0]) glDeleteBuffers(2, screenQuadBuffers_);
@@ -687,25 +689,58 @@ void GlRenderer::drawTextureCameras(bool onlyNew) {
 
 void GlRenderer::drawTextureCamera(const Camera& camera, RenderTarget& target) {
     const int w = target.width, h = target.height;
-    RenderTarget& still = staticTargets_[camera.textureName];
-    const uint64_t key = staticViewKey(camera, w, h);
-    if (still.drawn != key || still.width != w || still.height != h) {
-        if (!sizeTarget(still, w, h)) {
+    MapCanvas& canvas = canvases_[camera.textureName];
+    const Object& o = camera.object();
+    const Vec3 eye = o.position(), right = o.right(), up = o.up();
+    const uint64_t key = canvasKey(camera, w, h);
+    // World units a texel spans: the window moves by whole texels, so the canvas's pixels are
+    // the window's without resampling. (A perspective camera has a canvas of its own size.)
+    const float texel = camera.orthographic ? 2 * std::max(camera.orthographicSize, 1e-4f) / float(h) : 0;
+    int dx = 0, dy = 0;
+    bool fits = canvas.target.framebuffer && canvas.target.drawn == key;
+    if (fits && texel > 0) {
+        dx = int(std::lround(glm::dot(eye - canvas.centre, right) / texel));
+        dy = int(std::lround(glm::dot(eye - canvas.centre, up) / texel));
+        fits = std::abs(dx) * 2 <= canvas.target.width - w && std::abs(dy) * 2 <= canvas.target.height - h;
+    }
+    if (!fits) {
+        // Wide while only the camera's place changes; its own size for a while after the slice
+        // itself moved (the player on the stairs), when a wide canvas would be drawn every frame.
+        if (canvas.target.drawn != 0 && canvas.target.drawn != key) canvas.lastChange = framesDrawn_;
+        const bool settled = canvas.lastChange == 0 || framesDrawn_ - canvas.lastChange > kCanvasSettleFrames;
+        const int scale = texel > 0 && settled ? kCanvasScale : 1;
+        if (!sizeTarget(canvas.target, w * scale, h * scale)) {
             drawView(camera, target.framebuffer, 0, 0, w, h, true);
             return;
         }
+        canvas.centre = eye;
+        dx = dy = 0;
+        framing_ = Framing{eye, float(scale)};
         mapPart_ = MapPart::Static;
-        drawView(camera, still.framebuffer, 0, 0, w, h, true);
-        still.drawn = key;
+        drawView(camera, canvas.target.framebuffer, 0, 0, w * scale, h * scale, true);
+        canvas.target.drawn = key;
     }
-    // What moves goes over a copy of the rest.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, still.framebuffer);
+    // What moves goes over a copy of the window, seen from where the window's texels lie.
+    const int x = (canvas.target.width - w) / 2 + dx, y = (canvas.target.height - h) / 2 + dy;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas.target.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    framing_ = Framing{canvas.centre + right * (float(dx) * texel) + up * (float(dy) * texel), 1};
     mapPart_ = MapPart::Moving;
     drawView(camera, target.framebuffer, 0, 0, w, h, true);
     mapPart_ = MapPart::All;
+    framing_.reset();
+}
+
+Mat4 GlRenderer::viewOf(const Camera& camera) const {
+    if (!framing_) return camera.viewMatrix();
+    const Object& o = camera.object();
+    return glm::lookAtLH(framing_->eye, framing_->eye + o.forward(), o.up());
+}
+
+Mat4 GlRenderer::projectionOf(const Camera& camera, float aspect, float farPlane) const {
+    return camera.projectionMatrix(aspect, farPlane, framing_ ? framing_->scale : 1.0f);
 }
 
 namespace {
@@ -729,6 +764,25 @@ uint64_t GlRenderer::staticViewKey(const Camera& camera, int width, int height) 
                     camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z})
         sum.mix(f);
     sum.mix(uint64_t(camera.orthographic ? 1 : 0));
+    sum.mix(blockBuilds_);
+    sum.mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
+    sum.mix(uint64_t(reinterpret_cast<uintptr_t>(blockedScene_)));
+    return sum.key;
+}
+
+uint64_t GlRenderer::canvasKey(const Camera& camera, int width, int height) const {
+    // What the static part depends on but the camera's place across its view: its turn, and
+    // its height along the view to the centimetre (where the slice cuts).
+    if (!camera.orthographic) return staticViewKey(camera, width, height);
+    KeySum sum;
+    const Object& o = camera.object();
+    const Quat turn = o.rotation();
+    for (float f : {turn.x, turn.y, turn.z, turn.w}) sum.mix(f);
+    sum.mix(uint64_t(std::llround(double(glm::dot(o.position(), o.forward())) * 100)));
+    sum.mix(uint64_t(uint32_t(camera.cullingMask)));
+    for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.backgroundColor.x,
+                    camera.backgroundColor.y, camera.backgroundColor.z})
+        sum.mix(f);
     sum.mix(blockBuilds_);
     sum.mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
     sum.mix(uint64_t(reinterpret_cast<uintptr_t>(blockedScene_)));
@@ -1437,7 +1491,7 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     if (!(mapMode && mapPart_ == MapPart::Moving))
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (mapMode ? GL_STENCIL_BUFFER_BIT : 0));
 
-    viewProjection_ = camera.projectionMatrix(float(width) / float(height)) * camera.viewMatrix();
+    viewProjection_ = projectionOf(camera, float(width) / float(height)) * viewOf(camera);
     Frustum frustum;
     {
         // Planes from the rows of the matrix: each is inside where dot(plane, point) >= 0.
@@ -1445,7 +1499,7 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
         Vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
         for (int i = 0; i < 6; ++i) frustum.planes[i] = planes[i] / glm::length(Vec3(planes[i]));
     }
-    eye_ = camera.object().position();
+    eye_ = framing_ ? framing_->eye : camera.object().position();
     viewport_ = Vec4(float(x), float(y), float(width), float(height));
     ++viewStamp_;
     if (mapMode)
@@ -1529,7 +1583,7 @@ void GlRenderer::drawMapCuts(const Camera& camera, float aspect) {
     // beyond the plane (back faces up, front faces down, with the far plane out of reach so no
     // solid is cut twice) leaves a non-zero count exactly where the plane is inside a solid.
     const Mat4 drawnWith = viewProjection_;
-    viewProjection_ = camera.projectionMatrix(aspect, camera.nearClip + 1e4f) * camera.viewMatrix();
+    viewProjection_ = projectionOf(camera, aspect, camera.nearClip + 1e4f) * viewOf(camera);
     ++viewStamp_;
     glEnable(GL_STENCIL_TEST);
     glStencilMask(0xFF);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -81,7 +82,8 @@ struct RenderStats {
 // Draws the engine's current scene with OpenGL ES 3.0 as a Subsystem: the screen camera (at the
 // view scale, stretched over the target), the interface and the debug overlay, then every camera
 // that renders into a texture (the minimap: every few frames, only when something it shows has
-// changed, over a kept copy of its static part while it holds its place). Made for the software
+// changed, into the one of its two textures the interface is not showing, over a window into a
+// kept canvas of its static part while it only slides with the player). Made for the software
 // rasteriser as much as for a phone's GPU: it sends as few triangles and pixels as it can, and as
 // few draw calls.
 //
@@ -343,8 +345,25 @@ class GlRenderer : public Subsystem {
     };
     std::map<std::string, TexturePair> targets_;
     // Each texture camera's static part (the house, its cut, its glass) as last drawn, with its
-    // depth: while the camera holds its place only what moves is drawn over a copy of it.
-    std::map<std::string, RenderTarget> staticTargets_;
+    // depth and stencil: only what moves is drawn over a copy of it. An orthographic camera that
+    // only slides (the map following the player) takes its view as a window into a canvas wider
+    // than the view, drawn again when the window would leave it.
+    struct MapCanvas {
+        RenderTarget target;
+        Vec3 centre{0};                  // where the camera stood when it was drawn
+        uint64_t lastChange = 0;         // frame its slice or look last changed (0: never)
+    };
+    std::map<std::string, MapCanvas> canvases_;
+    // A texture camera drawn from another place than its own, or wider (its orthographic size
+    // times scale): for the canvas and for the window into it.
+    struct Framing {
+        Vec3 eye{0};
+        float scale = 1;
+    };
+    std::optional<Framing> framing_;
+    Mat4 viewOf(const Camera& camera) const;
+    Mat4 projectionOf(const Camera& camera, float aspect, float farPlane = 0) const;
+    uint64_t canvasKey(const Camera& camera, int width, int height) const;
     enum class MapPart { All, Static, Moving };
     MapPart mapPart_ = MapPart::All;
     RenderTarget view_;  // the screen camera's picture when it is drawn smaller than the target

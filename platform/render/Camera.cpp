@@ -28,13 +28,13 @@ Mat4 Camera::viewMatrix() const {
     return glm::lookAtLH(eye, eye + o.forward(), o.up());
 }
 
-Mat4 Camera::projectionMatrix(float aspect, float farOverride) const {
+Mat4 Camera::projectionMatrix(float aspect, float farOverride, float sizeScale) const {
     aspect = aspect > 0 ? aspect : 1;
     float nearPlane = nearClip > 0 ? nearClip : 0.01f;
     float far = farOverride > 0 ? farOverride : farClip;
     float farPlane = far > nearPlane ? far : nearPlane + 1;
     if (orthographic) {
-        float h = orthographicSize, w = h * aspect;
+        float h = orthographicSize * sizeScale, w = h * aspect;
         return glm::orthoLH_NO(-w, w, -h, h, nearPlane, farPlane);
     }
     return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearPlane, farPlane);

@@ -31,8 +31,9 @@ class Camera : public Component {
 
     Mat4 viewMatrix() const;
     // Projection for a target of this width / height.
-    // farPlane > 0 replaces farClip (the minimap's cut is found with a far plane out of reach).
-    Mat4 projectionMatrix(float aspect, float farPlane = 0) const;
+    // farPlane > 0 replaces farClip (the minimap's cut is found with a far plane out of reach);
+    // an orthographic view is widened by sizeScale (a canvas round the minimap's view).
+    Mat4 projectionMatrix(float aspect, float farPlane = 0, float sizeScale = 1) const;
     bool drawsLayer(int layer) const {
         return layer >= 0 && layer < 32 && (uint32_t(cullingMask) >> layer) & 1u;
     }

@@ -25,6 +25,18 @@ class SceneRender : public DesktopTest {
     void loadRoom() {
         load([this](Scene& s) { room = buildDemoRoom(s); });
     }
+    // The map's camera up a little and back: its slice moved, so the map is drawn afresh.
+    Picture mapDrawnAfresh() {
+        Object& eye = room.minimapCamera->object();
+        const Vec3 at = eye.localPosition();
+        eye.setLocalPosition(at + Vec3(0, 0.05f, 0));
+        frame();
+        eye.setLocalPosition(at);
+        frame();
+        Picture p;
+        EXPECT_TRUE(renderer->readTexture("minimap", p));
+        return p;
+    }
 };
 
 TEST_F(SceneRender, DemoRoomIsDarkButNeitherBlankNorUniform) {
@@ -444,16 +456,8 @@ TEST_F(SceneRender, AMapHeldStillKeepsItsPictureUntilSomethingItShowsMoves) {
     EXPECT_LT(renderer->stats().sceneDrawCalls, redrawCalls) << "the map drew again once, then rests";
     EXPECT_LE(renderer->stats().sceneDrawCalls, stillCalls + 2);
     // Only the marker was drawn anew, over the house kept from before: the same picture as the
-    // map drawn whole (the camera nudged away and back makes it draw the house again).
-    Object& eye = room.minimapCamera->object();
-    const Vec3 at = eye.localPosition();
-    eye.setLocalPosition(at + Vec3(0.5f, 0, 0));
-    frame();
-    eye.setLocalPosition(at);
-    frame();
-    Picture whole;
-    ASSERT_TRUE(renderer->readTexture("minimap", whole));
-    EXPECT_LT(differingShare(after, whole, 4), 0.001);
+    // map drawn whole.
+    EXPECT_LT(differingShare(after, mapDrawnAfresh(), 4), 0.001);
 }
 
 TEST_F(SceneRender, ANewMapPictureGoesIntoTheTextureTheInterfaceIsNotShowing) {
@@ -479,6 +483,28 @@ TEST_F(SceneRender, ANewMapPictureGoesIntoTheTextureTheInterfaceIsNotShowing) {
     Picture back;
     ASSERT_TRUE(renderer->readTexture("minimap", back));
     EXPECT_GT(differingShare(moved, back, 24), 0.002) << "each holds its own frame's picture";
+}
+
+TEST_F(SceneRender, AMapSlidingWithThePlayerShowsWhatAMapDrawnThereShows) {
+    loadRoom();
+    renderer->setTextureCameraInterval(1);
+    frame();
+    frame();
+    Picture before;
+    ASSERT_TRUE(renderer->readTexture("minimap", before));
+    Camera& map = *room.minimapCamera;
+    Object& eye = map.object();
+    // Whole texels along the map's own axes: its window into the house drawn round it moves.
+    const float texel = 2 * map.orthographicSize / float(map.textureHeight);
+    const Vec3 slid = eye.localPosition() + eye.right() * (9 * texel) - eye.up() * (6 * texel);
+    eye.setLocalPosition(slid);
+    frame();
+    const int slideCalls = renderer->stats().sceneDrawCalls;
+    Picture window;
+    ASSERT_TRUE(renderer->readTexture("minimap", window));
+    EXPECT_GT(differingShare(before, window, 24), 0.01) << "the house moved across the map";
+    EXPECT_LT(differingShare(window, mapDrawnAfresh(), 4), 0.001) << "the window is the map drawn there";
+    EXPECT_LT(slideCalls, renderer->stats().sceneDrawCalls) << "sliding draws only what moves";
 }
 
 TEST_F(SceneRender, ASceneBuildsItsSurfacesProgramsWhenItLoads) {
