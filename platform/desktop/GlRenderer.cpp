@@ -29,14 +29,14 @@ constexpr float kCellSize = 6.0f;    // m
 constexpr float kSlabHeight = 3.0f;  // m
 // Static triangles at least this big (m^2) and opaque hide what is behind them.
 constexpr float kOccluderArea = 0.3f;
-constexpr int kOcclusionWidth = 160;      // cells across the occlusion buffer
-constexpr int kCanvasScale = 2;           // a map canvas spans this many of its views across and down
+constexpr int kOcclusionWidth = 160;          // cells across the occlusion buffer
+constexpr int kCanvasScale = 2;               // a map canvas spans this many of its views across and down
 constexpr uint64_t kCanvasSettleFrames = 30;  // frames after its slice moved before it is drawn wide again
-constexpr GLsizei kMergeGap = 600;        // indices of hidden triangles a merged draw may take along
-constexpr GLsizei kDepthMergeGap = 1200;  // the same for the depth pass, whose triangles cost less
-constexpr int kDrawsPerFlush = 60;        // colour draws sent to the rasteriser at a time
-constexpr size_t kMostFrameLights = 255;  // a light set holds byte indices
-constexpr int kMostSpots = 2;             // lights of a draw that may be spots
+constexpr GLsizei kMergeGap = 600;            // indices of hidden triangles a merged draw may take along
+constexpr GLsizei kDepthMergeGap = 1200;      // the same for the depth pass, whose triangles cost less
+constexpr int kDrawsPerFlush = 60;            // colour draws sent to the rasteriser at a time
+constexpr size_t kMostFrameLights = 255;      // a light set holds byte indices
+constexpr int kMostSpots = 2;                 // lights of a draw that may be spots
 
 double millisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -447,7 +447,8 @@ void GlRenderer::buildSurfaceProgram(int surface) {
     std::string error;
     if (!linkProgram(surfacePrograms_[size_t(surface)], shaders::kSceneVertex,
                      shaders::sceneFragmentSource(surface, kLightsPerDraw), error))
-        logLine("render: the " + surfaceNames()[size_t(surface)] + " program failed, drawn as plaster: " + error);
+        logLine("render: the " + surfaceNames()[size_t(surface)] +
+                " program failed, drawn as plaster: " + error);
 }
 
 void GlRenderer::buildScenePrograms(const Scene& scene) {
@@ -680,7 +681,8 @@ void GlRenderer::drawTextureCameras(bool onlyNew) {
         // The first picture is shown the frame it is drawn, so it goes where the interface looks.
         const int into = fresh ? pair.shown : 1 - pair.shown;
         RenderTarget& target = pair.target[into];
-        if (!sizeTarget(target, w, h)) logLine("render texture \"" + camera->textureName + "\" is incomplete");
+        if (!sizeTarget(target, w, h))
+            logLine("render texture \"" + camera->textureName + "\" is incomplete");
         drawTextureCamera(*camera, target);
         target.drawn = key;
         pair.shown = into;

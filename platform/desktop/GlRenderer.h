@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -350,8 +350,8 @@ class GlRenderer : public Subsystem {
     // than the view, drawn again when the window would leave it.
     struct MapCanvas {
         RenderTarget target;
-        Vec3 centre{0};                  // where the camera stood when it was drawn
-        uint64_t lastChange = 0;         // frame its slice or look last changed (0: never)
+        Vec3 centre{0};           // where the camera stood when it was drawn
+        uint64_t lastChange = 0;  // frame its slice or look last changed (0: never)
     };
     std::map<std::string, MapCanvas> canvases_;
     // A texture camera drawn from another place than its own, or wider (its orthographic size
