@@ -736,9 +736,7 @@ void GlRenderer::drawTextureCamera(const Camera& camera, RenderTarget& target) {
 }
 
 Mat4 GlRenderer::viewOf(const Camera& camera) const {
-    if (!framing_) return camera.viewMatrix();
-    const Object& o = camera.object();
-    return glm::lookAtLH(framing_->eye, framing_->eye + o.forward(), o.up());
+    return framing_ ? camera.viewMatrixFrom(framing_->eye) : camera.viewMatrix();
 }
 
 Mat4 GlRenderer::projectionOf(const Camera& camera, float aspect, float farPlane) const {
@@ -760,15 +758,8 @@ struct KeySum {
 
 uint64_t GlRenderer::staticViewKey(const Camera& camera, int width, int height) const {
     KeySum sum;
+    sum.mix(lookKey(camera, width, height));
     sum.mix(camera.object().poseVersion());
-    sum.mix(uint64_t(uint32_t(camera.cullingMask)));
-    for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.fieldOfView,
-                    camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z})
-        sum.mix(f);
-    sum.mix(uint64_t(camera.orthographic ? 1 : 0));
-    sum.mix(blockBuilds_);
-    sum.mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
-    sum.mix(uint64_t(reinterpret_cast<uintptr_t>(blockedScene_)));
     return sum.key;
 }
 
@@ -777,14 +768,22 @@ uint64_t GlRenderer::canvasKey(const Camera& camera, int width, int height) cons
     // its height along the view to the centimetre (where the slice cuts).
     if (!camera.orthographic) return staticViewKey(camera, width, height);
     KeySum sum;
+    sum.mix(lookKey(camera, width, height));
     const Object& o = camera.object();
     const Quat turn = o.rotation();
     for (float f : {turn.x, turn.y, turn.z, turn.w}) sum.mix(f);
     sum.mix(uint64_t(std::llround(double(glm::dot(o.position(), o.forward())) * 100)));
+    return sum.key;
+}
+
+uint64_t GlRenderer::lookKey(const Camera& camera, int width, int height) const {
+    // Everything of a texture camera's static picture but where the camera stands.
+    KeySum sum;
     sum.mix(uint64_t(uint32_t(camera.cullingMask)));
-    for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.backgroundColor.x,
-                    camera.backgroundColor.y, camera.backgroundColor.z})
+    for (float f : {camera.orthographicSize, camera.nearClip, camera.farClip, camera.fieldOfView,
+                    camera.backgroundColor.x, camera.backgroundColor.y, camera.backgroundColor.z})
         sum.mix(f);
+    sum.mix(uint64_t(camera.orthographic ? 1 : 0));
     sum.mix(blockBuilds_);
     sum.mix(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
     sum.mix(uint64_t(reinterpret_cast<uintptr_t>(blockedScene_)));

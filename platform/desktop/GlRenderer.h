@@ -364,6 +364,7 @@ class GlRenderer : public Subsystem {
     Mat4 viewOf(const Camera& camera) const;
     Mat4 projectionOf(const Camera& camera, float aspect, float farPlane = 0) const;
     uint64_t canvasKey(const Camera& camera, int width, int height) const;
+    uint64_t lookKey(const Camera& camera, int width, int height) const;
     enum class MapPart { All, Static, Moving };
     MapPart mapPart_ = MapPart::All;
     RenderTarget view_;  // the screen camera's picture when it is drawn smaller than the target

@@ -22,8 +22,11 @@ int Camera::screenCullingMask() {
 }
 
 Mat4 Camera::viewMatrix() const {
+    return viewMatrixFrom(object().position());
+}
+
+Mat4 Camera::viewMatrixFrom(const Vec3& eye) const {
     const Object& o = object();
-    Vec3 eye = o.position();
     // The world is left-handed (right +X, up +Y, forward +Z), so are the view and projection.
     return glm::lookAtLH(eye, eye + o.forward(), o.up());
 }

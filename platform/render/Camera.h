@@ -30,6 +30,8 @@ class Camera : public Component {
     Vec3 backgroundColor{0, 0, 0};  // linear RGB
 
     Mat4 viewMatrix() const;
+    // The view this camera would have standing at eye, turned as it is.
+    Mat4 viewMatrixFrom(const Vec3& eye) const;
     // Projection for a target of this width / height.
     // farPlane > 0 replaces farClip (the minimap's cut is found with a far plane out of reach);
     // an orthographic view is widened by sizeScale (a canvas round the minimap's view).
