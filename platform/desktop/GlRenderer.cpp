@@ -413,7 +413,8 @@ bool GlRenderer::linkProgram(Program& program, const char* vertex, const std::st
                      u("uEmissive"),       u("uCameraPosition"), u("uAmbient"),      u("uFogColor"),
                      u("uFogDensity"),     u("uLightPosition"),  u("uLightColor"),   u("uLightDirection"),
                      u("uExposure"),       u("uVignette"),       u("uGrain"),        u("uTime"),
-                     u("uViewport"),       u("uNoise"),          u("uSurface"),      u("uSurfaceColor")};
+                     u("uViewport"),       u("uNoise"),          u("uSurface"),      u("uSurfaceColor"),
+                     u("uLook")};
     program.program.use();
     glUniform1i(program.slots.noise, 1);
     if (program.slots.surfaceColor >= 0) {
@@ -426,12 +427,13 @@ bool GlRenderer::linkProgram(Program& program, const char* vertex, const std::st
     program.state = 1;
     program.viewStamp = 0;
     program.identityModel = false;
+    program.lookSurface = -1;
     current_ = nullptr;
     return true;
 }
 
 GlRenderer::Program& GlRenderer::sceneProgram(int surface) {
-    surface = std::clamp(surface, 0, surfaceCount() - 1);
+    surface = shaders::programSurface(surface);
     Program& program = surfacePrograms_[size_t(surface)];
     if (program.state == 0) {
         // A surface the scene did not show when it was loaded: built now, mid-frame.
@@ -465,7 +467,7 @@ void GlRenderer::buildScenePrograms(const Scene& scene) {
                 if (!mesh) continue;
                 for (const Vertex& v : mesh->vertices) {
                     const int surface = v.surface < 0 ? view->surface() : v.surface;
-                    used[size_t(std::clamp(surface, 0, surfaceCount() - 1))] = true;
+                    used[size_t(shaders::programSurface(surface))] = true;
                 }
             }
         },
@@ -1445,6 +1447,12 @@ void GlRenderer::draw(const Draw& d, bool mapMode) {
         glUniform1i(at.surface, p.surface);
         program.identityModel = false;
     }
+    if (at.look >= 0 && program.lookSurface != d.surface) {
+        // Draws are sorted by surface within a program, so this changes once per surface.
+        program.lookSurface = d.surface;
+        const auto look = shaders::lookConstants(d.surface);
+        glUniform4fv(at.look, GLsizei(look.size()), &look[0].x);
+    }
     if (!mapMode && !depthOnly_) {
         const uint32_t key = d.lights.key();
         if (key != program.lightKey) {
@@ -1523,7 +1531,10 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     // (Ties go by place in the buffer, so the order is the same every frame; a stable sort would
     // allocate.)
     std::sort(opaque_.begin(), opaque_.end(), [mapMode](const Draw& a, const Draw& b) {
-        if (!mapMode && a.surface != b.surface) return a.surface < b.surface;
+        if (!mapMode && a.surface != b.surface) {
+            const int pa = shaders::programSurface(a.surface), pb = shaders::programSurface(b.surface);
+            return pa != pb ? pa < pb : a.surface < b.surface;
+        }
         return a.distance != b.distance ? a.distance < b.distance
                                         : std::tie(a.vao, a.first) < std::tie(b.vao, b.first);
     });

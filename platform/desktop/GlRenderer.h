@@ -256,7 +256,7 @@ class GlRenderer : public Subsystem {
     struct Slots {
         GLint viewProjection, model, normalMatrix, tint, emissive, cameraPosition, ambient, fogColor,
             fogDensity, lightPosition, lightColor, lightDirection, exposure, vignette, grain, time, viewport,
-            noise, surface, surfaceColor;
+            noise, surface, surfaceColor, look;
     };
     // A program and what was last set in it, so unchanged uniforms are not sent again.
     struct Program {
@@ -266,6 +266,7 @@ class GlRenderer : public Subsystem {
         uint64_t viewStamp = 0;
         uint32_t lightKey = 0;
         bool identityModel = false;
+        int lookSurface = -1;  // whose look it was last given, in a program that draws several
     };
 
     void gather(const Scene& scene);
@@ -312,7 +313,7 @@ class GlRenderer : public Subsystem {
     Program map_, depth_;
     bool depthOnly_ = false;  // drawing the depth pass
     bool depthPrepass_ = true;
-    std::vector<Program> surfacePrograms_;  // one per surface, built when first drawn
+    std::vector<Program> surfacePrograms_;  // by surface; a family's at its first member's index
     Program* current_ = nullptr;
     uint64_t viewStamp_ = 0;  // counts views drawn, so each program knows when its view changed
     Mat4 viewProjection_{1};

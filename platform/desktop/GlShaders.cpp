@@ -1,6 +1,7 @@
 #include "platform/desktop/GlShaders.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "platform/render/Material.h"
@@ -68,6 +69,10 @@ uniform float uGrain;
 uniform float uTime;
 uniform vec4 uViewport;  // x, y, width, height of the target in pixels
 uniform sampler2D uNoise;
+#if SHARED_LOOK
+// The look of the surface drawn, for programs that draw several (see lookConstants).
+uniform vec4 uLook[LOOK_SLOTS];
+#endif
 out vec4 fragColor;
 
 float hash12(vec2 p) {
@@ -181,16 +186,11 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     l.roughness = mix(0.95, mix(0.35, 0.8, wear), joint);
     l.height = joint * 0.7 + grain * 0.08;
     l.bump = 0.5;
-#elif SURFACE == METAL || SURFACE == BRASS
+#elif SURFACE == METAL
     float brushed = noise4(vec2(uv.x * 500.0, uv.y * 5.0)).r;
     l.albedo *= 0.8 + 0.3 * brushed;
     float rust = smoothstep(0.55, 0.7, noise4(uv * 9.0 + 2.0).g);
-#if SURFACE == BRASS
-    vec3 rot = vec3(0.05, 0.09, 0.06);
-#else
-    vec3 rot = vec3(0.2, 0.07, 0.02);
-#endif
-    l.albedo = mix(l.albedo, rot, rust);
+    l.albedo = mix(l.albedo, RUST_COLOR, rust);
     l.metallic = mix(l.metallic, 0.1, rust);
     l.roughness = mix(l.roughness, 0.95, rust);
     l.height = brushed * 0.1 + rust * 0.5;
@@ -208,15 +208,6 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     l.albedo = mix(l.albedo, l.albedo * vec3(0.6, 0.5, 0.3), stain * 0.7);
     l.height = weave * 0.3;
     l.bump = 0.3;
-#elif SURFACE == PAPER
-    vec4 fibre = noise4(uv * 8.0);
-    l.albedo *= 0.9 + 0.1 * fibre.b;
-    l.albedo *= 1.0 - 0.25 * fibre.g;
-#elif SURFACE == CERAMIC
-    float crackle = smoothstep(0.025, 0.0, abs(noise4(uv * 35.0).r - 0.5));
-    l.albedo *= (1.0 - crackle * 0.35) * (0.9 + 0.15 * noise4(uv * 4.0).g);
-    l.height = crackle * 0.3;
-    l.bump = 0.2;
 #elif SURFACE == SKIN
     vec4 fine = noise4(uv * 9.0 + 4.0);
     vec4 broad = noise4(uv * 3.0 + 7.0);
@@ -230,19 +221,6 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     l.albedo *= 0.75 + 0.25 * smoothstep(0.2, 0.7, broad.a);
     l.height = mottle * 0.6 + vein * 0.2;
     l.bump = 0.5;
-#elif SURFACE == VOID
-    l.albedo = vec3(0.0);
-    l.roughness = 1.0;
-#elif SURFACE == FOOD
-    float crumb = noise4(uv * 70.0).g;
-    l.albedo *= 0.8 + 0.4 * crumb;
-    l.height = crumb * 0.4;
-    l.bump = 0.3;
-#elif SURFACE == ICING
-    vec4 sugar = noise4(uv * 30.0);
-    l.albedo *= 0.92 + 0.1 * sugar.b;
-    l.height = sugar.r * 0.1;
-    l.bump = 0.15;
 #elif SURFACE == CARPET
     vec2 c = fract(uv / scale) - 0.5;
     float diamond = abs(c.x) + abs(c.y);
@@ -274,23 +252,23 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     l.albedo = mix(vec3(0.12, 0.11, 0.1), l.albedo, mortar);
     l.height = mortar + clay.b * 0.2;
     l.bump = 0.7;
-#elif SURFACE == STONE
-    vec4 rock = noise4(uv * 2.5);
-    float n = rock.g;
-    float crack = smoothstep(0.02, 0.0, abs(rock.a - 0.5));
-    l.albedo *= (0.6 + 0.7 * n) * (1.0 - crack * 0.6);
-    l.height = n + rock.b * 0.3 - crack;
-    l.bump = 0.8;
-#elif SURFACE == BULB
-    l.albedo = base.rgb;
-#elif SURFACE == LEATHER
-    vec4 hide = noise4(uv * 40.0);
-    float pores = hide.b;
-    float crack = smoothstep(0.03, 0.0, abs(hide.r - 0.5));
-    l.albedo *= (0.8 + 0.3 * pores) * (1.0 - crack * 0.5) * (0.8 + 0.35 * noise4(uv * 5.0).g);
-    l.roughness = mix(l.roughness, 0.9, crack);
-    l.height = pores * 0.2 - crack * 0.3;
-    l.bump = 0.3;
+#elif SURFACE == GRAIN
+    // Grainy looks from one noise fetch, or two with a broad tint: paper, crumb, sugar, stone,
+    // glaze, hide. The weights pick and scale the fetch's signals, a crack is a line through one.
+    vec4 a = noise4(uv * uLook[2].x);
+    float crack = smoothstep(uLook[2].y, 0.0, abs(dot(a, uLook[3]) - 0.5));
+    l.albedo *= (uLook[7].x + dot(a, uLook[4])) * (uLook[7].y + dot(a, uLook[5])) * (1.0 - crack * uLook[9].x);
+#if GRAIN_FETCHES > 1
+    l.albedo *= uLook[7].z + dot(noise4(uv * uLook[2].z), uLook[6]);
+#endif
+    l.roughness = mix(l.roughness, 0.9, crack * uLook[9].y);
+    l.height = dot(a, uLook[8]) + crack * uLook[9].z;
+    l.bump = uLook[1].w;
+#elif SURFACE == GLOW
+    // A lamp's bulb, or black that shows only its glow (the enemy's eyes and mouth).
+    float hollow = uLook[2].x;
+    l.albedo = base.rgb * (1.0 - hollow);
+    l.roughness = mix(l.roughness, 1.0, hollow);
 #endif
     return l;
 }
@@ -368,8 +346,8 @@ void main() {
     n = bumpNormal(n, vWorld, l.height, l.bump);
 #endif
 
-#if SURFACE == VOID
-    vec3 emission = vColor.rgb * vGlow * 4.0;
+#if SURFACE == GLOW
+    vec3 emission = mix(l.albedo, vColor.rgb, uLook[2].x) * vGlow * 4.0;
 #else
     vec3 emission = l.albedo * vGlow * 4.0;
 #endif
@@ -437,38 +415,136 @@ std::string glslFloat(float f) {
 
 }  // namespace
 
+int programSurface(int surface) {
+    switch (Surface(std::clamp(surface, 0, surfaceCount() - 1))) {
+        case Surface::Brass: return int(Surface::Metal);
+        case Surface::Void: return int(Surface::Bulb);
+        case Surface::Food:
+        case Surface::Icing:
+        case Surface::Stone: return int(Surface::Paper);
+        case Surface::Leather: return int(Surface::Ceramic);
+        default: return std::clamp(surface, 0, surfaceCount() - 1);
+    }
+}
+
+namespace {
+
+// A grainy look (see GRAIN in the shader): how it scales and weighs its noise. Channels of a
+// fetch: r noise, g fractal noise, b fine noise, a fractal noise of another seed.
+struct Grain {
+    float scale;          // of the first fetch, in noise cells per metre
+    Vec4 crackChannel;    // which signal a crack follows (zero: no crack)
+    float crackWidth;
+    Vec4 first, second;   // albedo *= (firstBase + first . a) * (secondBase + second . a)
+    float firstBase, secondBase;
+    float crackDarkens, crackRoughens, crackRelief;
+    Vec4 relief;          // height = relief . a + crack * crackRelief
+    float bump;
+    float tintScale = 0;  // a second, broad fetch: albedo *= tintBase + tint . b
+    Vec4 tint{0};
+    float tintBase = 1;
+};
+
+Grain grainOf(Surface surface) {
+    const Vec4 r(1, 0, 0, 0), g(0, 1, 0, 0), b(0, 0, 1, 0), a(0, 0, 0, 1), none(0);
+    switch (surface) {
+        case Surface::Paper:  // fibres, and blotches where it has yellowed
+            return {8, none, 0.01f, b * 0.1f, g * -0.25f, 0.9f, 1, 0, 0, 0, none, 0};
+        case Surface::Food:  // crumb
+            return {70, none, 0.01f, g * 0.4f, none, 0.8f, 1, 0, 0, 0, g * 0.4f, 0.3f};
+        case Surface::Icing:  // sugar
+            return {30, none, 0.01f, b * 0.1f, none, 0.92f, 1, 0, 0, 0, r * 0.1f, 0.15f};
+        case Surface::Stone:  // rough, cracked
+            return {2.5f, a, 0.02f, g * 0.7f, none, 0.6f, 1, 0.6f, 0, -1, g + b * 0.3f, 0.8f};
+        case Surface::Ceramic:  // crackled glaze
+            return {35, r, 0.025f, none, none, 1, 1, 0.35f, 0, 0.3f, none, 0.2f, 4, g * 0.15f, 0.9f};
+        case Surface::Leather:  // pores and cracks in the hide
+            return {40, r, 0.03f, b * 0.3f, none, 0.8f, 1, 0.5f, 1, -0.3f, b * 0.2f, 0.3f, 5, g * 0.35f, 0.8f};
+        default: return {1, none, 0.01f, none, none, 1, 1, 0, 0, 0, none, 0};
+    }
+}
+
+}  // namespace
+
+std::array<Vec4, kLookSlots> lookConstants(int surface) {
+    const Surface kind = Surface(std::clamp(surface, 0, surfaceCount() - 1));
+    const SurfaceLook& look = surfaceLook(int(kind));
+    const Grain grain = grainOf(kind);
+    std::array<Vec4, kLookSlots> out{};
+    out[0] = Vec4(look.baseColor, look.opacity);
+    out[1] = Vec4(look.roughness, look.metallic, look.patternScale, grain.bump);
+    switch (Surface(programSurface(int(kind)))) {
+        case Surface::Metal:  // what its rust looks like
+            out[2] = kind == Surface::Brass ? Vec4(0.05f, 0.09f, 0.06f, 0) : Vec4(0.2f, 0.07f, 0.02f, 0);
+            break;
+        case Surface::Bulb:  // how much of it is hollow black
+            out[2] = Vec4(kind == Surface::Void ? 1.0f : 0.0f, 0, 0, 0);
+            break;
+        default:
+            out[2] = Vec4(grain.scale, grain.crackWidth, grain.tintScale, 0);
+            out[3] = grain.crackChannel;
+            out[4] = grain.first;
+            out[5] = grain.second;
+            out[6] = grain.tint;
+            out[7] = Vec4(grain.firstBase, grain.secondBase, grain.tintBase, 0);
+            out[8] = grain.relief;
+            out[9] = Vec4(grain.crackDarkens, grain.crackRoughens, grain.crackRelief, 0);
+            break;
+    }
+    return out;
+}
+
+bool sharesProgram(int surface) {
+    const int program = programSurface(surface);
+    for (int other = 0; other < surfaceCount(); ++other)
+        if (other != program && programSurface(other) == program) return true;
+    return false;
+}
+
 std::string sceneFragmentSource(int surface, int lights) {
     static const char* const kNames[] = {"PLASTER", "WALLPAPER", "WOOD",  "WOOD_FLOOR", "METAL",
                                          "GLASS",   "FABRIC",    "PAPER", "CERAMIC",    "SKIN",
                                          "VOID",    "FOOD",      "ICING", "CARPET",     "TILE",
                                          "BRICK",   "STONE",     "BULB",  "LEATHER",    "BRASS"};
     static_assert(sizeof kNames / sizeof kNames[0] == size_t(Surface::Count), "a name for every surface");
+    const Surface kind = Surface(programSurface(surface));
+    const bool shared = sharesProgram(int(kind));
+    // The section of the shader that draws it: its own, or its family's.
+    std::string section = kNames[int(kind)];
+    if (kind == Surface::Paper || kind == Surface::Ceramic) section = "GRAIN";
+    if (kind == Surface::Bulb) section = "GLOW";
     // Surfaces without relief or fine analytic patterns skip the derivatives those need.
-    const Surface kind = Surface(std::clamp(surface, 0, surfaceCount() - 1));
-    const bool flat =
-        kind == Surface::Glass || kind == Surface::Paper || kind == Surface::Void || kind == Surface::Bulb;
+    const bool flat = kind == Surface::Glass || kind == Surface::Bulb;
     const bool footprint = kind == Surface::Wallpaper || kind == Surface::Wood ||
                            kind == Surface::WoodFloor || kind == Surface::Fabric || kind == Surface::Carpet;
     const SurfaceLook& look = surfaceLook(int(kind));
     std::string s = "#version 300 es\n";
     for (size_t i = 0; i < size_t(Surface::Count); ++i)
         s += "#define " + std::string(kNames[i]) + " " + std::to_string(i) + "\n";
-    s += "#define SURFACE " + std::to_string(int(kind)) + "\n";
+    s += "#define GRAIN 100\n#define GLOW 101\n";
+    s += "#define SURFACE " + section + "\n";
     s += "#define MAX_LIGHTS " + std::to_string(std::clamp(lights, 0, 4)) + "\n";
     s += "#define TRANSPARENT " + std::string(surfaceIsTransparent(int(kind)) ? "1" : "0") + "\n";
     s += "#define HAS_RELIEF " + std::string(flat ? "0" : "1") + "\n";
     s += "#define NEEDS_FOOTPRINT " + std::string(footprint ? "1" : "0") + "\n";
-    s += "#define BASE_COLOR " + glslVector(Vec4(look.baseColor, look.opacity)) + "\n";
-    s += "#define ROUGHNESS " + glslFloat(look.roughness) + "\n";
-    s += "#define METALLIC " + glslFloat(look.metallic) + "\n";
-    s += "#define PATTERN_SCALE " + glslFloat(look.patternScale) + "\n";
+    s += "#define GRAIN_FETCHES " + std::string(kind == Surface::Ceramic ? "2" : "1") + "\n";
+    s += "#define LOOK_SLOTS " + std::to_string(kLookSlots) + "\n";
+    s += "#define SHARED_LOOK " + std::string(shared ? "1" : "0") + "\n";
+    if (shared) {
+        s += "#define BASE_COLOR uLook[0]\n#define ROUGHNESS uLook[1].x\n#define METALLIC uLook[1].y\n";
+        s += "#define PATTERN_SCALE uLook[1].z\n#define RUST_COLOR uLook[2].rgb\n";
+    } else {
+        s += "#define BASE_COLOR " + glslVector(Vec4(look.baseColor, look.opacity)) + "\n";
+        s += "#define ROUGHNESS " + glslFloat(look.roughness) + "\n";
+        s += "#define METALLIC " + glslFloat(look.metallic) + "\n";
+        s += "#define PATTERN_SCALE " + glslFloat(look.patternScale) + "\n";
+    }
     s += "#define PLASTER_COLOR " + glslVector(Vec4(surfaceLook(int(Surface::Plaster)).baseColor, 1)) +
          ".rgb\n";
     s += kSceneFragmentBody;
     return s;
 }
 
-// The depth pass: nothing to colour.
 const char* const kDepthFragment = R"(#version 300 es
 precision mediump float;
 out vec4 fragColor;

@@ -6,6 +6,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
+#include "platform/desktop/GlShaders.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DemoRoom.h"
 #include "platform/render/Light.h"
@@ -299,9 +300,10 @@ TEST_F(SceneRender, TheMinimapShowsWallsWhereItsSliceCutsThem) {
     }
 }
 
-TEST_F(SceneRender, EverySurfaceDrawsWithAProgramOfItsOwn) {
+TEST_F(SceneRender, EverySurfaceDrawsInItsOwnLookAlsoWhereSurfacesShareAProgram) {
     // One tile of each surface, half of them static: every surface's program must build (one that
-    // fails is logged and drawn as plaster) and the tile must show.
+    // fails is logged and drawn as plaster) and the tile must show. Surfaces that share a program
+    // take their looks per draw, so each must still look like itself, not like the one before.
     const auto& names = surfaceNames();
     Camera* camera = nullptr;
     std::vector<Vec3> centres;
@@ -336,14 +338,24 @@ TEST_F(SceneRender, EverySurfaceDrawsWithAProgramOfItsOwn) {
     for (const std::string& line : loggedLines())
         EXPECT_EQ(line.find("program failed"), std::string::npos) << line;
     const Vec3 background = meanAround(p, {float(p.width) / 2, 4}, 3);
+    std::vector<Vec3> tiles;
     for (size_t i = 0; i < names.size(); ++i) {
         const Vec3 tile = meanAround(p, onScreen(*camera, p, centres[i]), 4);
+        tiles.push_back(tile);
         if (names[i] == "void") {
             EXPECT_LT(glm::length(tile), 40.0f) << "the void is black";
         } else if (names[i] != "glass") {
             EXPECT_GT(glm::length(tile - background), 20.0f) << names[i] << " does not show";
         }
     }
+    int sharing = 0;
+    for (size_t a = 0; a < names.size(); ++a)
+        for (size_t b = a + 1; b < names.size(); ++b) {
+            if (shaders::programSurface(int(a)) != shaders::programSurface(int(b))) continue;
+            ++sharing;
+            EXPECT_GT(glm::length(tiles[a] - tiles[b]), 12.0f) << names[a] << " and " << names[b] << " look alike";
+        }
+    EXPECT_GT(sharing, 0);
 }
 
 // A long wall with a row of lamps in front of it, each with a short reach: more lamps than one
