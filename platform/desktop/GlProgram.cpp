@@ -40,6 +40,10 @@ bool GlProgram::build(const char* vertexSource, const char* fragmentSource, std:
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
     glLinkProgram(program);
+    // Detached, the shaders (their source and what the compiler made of it) go at once; the
+    // linked program keeps all it needs.
+    glDetachShader(program, vertex);
+    glDetachShader(program, fragment);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     GLint ok = 0;

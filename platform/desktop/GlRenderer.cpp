@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <map>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
@@ -545,6 +549,7 @@ void GlRenderer::sceneLoaded(Scene& scene) {
         buildBlocks(scene);
         buildScenePrograms(scene);
     }
+    trimAfter_ = framesDrawn_ + kTrimAfterFrames;
 }
 
 void GlRenderer::sceneUnloading(Scene&) {
@@ -615,6 +620,11 @@ void GlRenderer::drawScene(const Scene* scene) {
         // a texture not made yet is drawn first, so the first frame shows it too.
         drawTextureCameras(true);
         ++framesDrawn_;
+#ifdef __GLIBC__
+        // Loading and the driver's first builds for a scene leave much of the heap free in
+        // pieces the allocator keeps; once they are done, the pages go back to the system.
+        if (framesDrawn_ == trimAfter_) malloc_trim(0);
+#endif
     }
     if (screenCamera) {
         const int w = viewWidth(), h = viewHeight();

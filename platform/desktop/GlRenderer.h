@@ -328,6 +328,9 @@ class GlRenderer : public Subsystem {
     bool ready_ = false, debugOverlay_ = false, drawInterface_ = true;
     int textureCameraInterval_ = 3;
     uint64_t framesDrawn_ = 0;
+    // The frame after a scene's load at which the heap's free pages are handed back.
+    static constexpr uint64_t kTrimAfterFrames = 3;
+    uint64_t trimAfter_ = kTrimAfterFrames;
     bool occlusionCulling_ = true;
     OcclusionBuffer occlusion_;
 
