@@ -11,6 +11,8 @@
 #include <malloc.h>
 #endif
 
+#include <glm/gtc/packing.hpp>
+
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
@@ -1036,22 +1038,58 @@ void GlRenderer::releaseBlocks() {
 
 // --- buffers --------------------------------------------------------------------------------
 
+namespace {
+// A vertex as the GL is given it: 36 bytes instead of 56, the normal in ten bits a component and
+// colour and glow in half floats. The software rasteriser keeps every buffer in memory and reads
+// each vertex it transforms, so the house's buffers are a third smaller for the same picture.
+struct GpuVertex {
+    Vec3 position;
+    uint32_t normal;  // x, y, z signed normalised, ten bits each from the lowest
+    Vec2 uv;
+    uint16_t color[4];  // half floats
+    uint16_t glow;      // half float
+    int8_t surface;
+    uint8_t unused;
+};
+static_assert(sizeof(GpuVertex) == 36, "the vertex layout below follows GpuVertex field by field");
+
+uint16_t half(float f) {
+    return uint16_t(glm::packHalf1x16(f));
+}
+}  // namespace
+
+void GlRenderer::bufferVertices(const Vertex* vertices, size_t count) {
+    packed_.resize(count * sizeof(GpuVertex));
+    auto* out = reinterpret_cast<GpuVertex*>(packed_.data());
+    for (size_t i = 0; i < count; ++i) {
+        const Vertex& v = vertices[i];
+        GpuVertex& g = out[i];
+        g.position = v.position;
+        g.normal = glm::packSnorm3x10_1x2(Vec4(v.normal, 0));
+        g.uv = v.uv;
+        for (int k = 0; k < 4; ++k) g.color[k] = half(v.color[k]);
+        g.glow = half(v.glow);
+        g.surface = int8_t(std::clamp(v.surface, -1, 127));
+        g.unused = 0;
+    }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(packed_.size()), packed_.data(), GL_STATIC_DRAW);
+}
+
 void GlRenderer::bindVertexLayout() {
-    static_assert(sizeof(Vertex) == 56, "the vertex layout below follows Vertex field by field");
-    const auto stride = GLsizei(sizeof(Vertex));
+    const auto stride = GLsizei(sizeof(GpuVertex));
     auto offset = [](size_t bytes) { return reinterpret_cast<void*>(bytes); };
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, normal)));
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, offset(offsetof(GpuVertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, color)));
+    glVertexAttribPointer(3, 4, GL_HALF_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, color)));
     glEnableVertexAttribArray(4);
-    glVertexAttribIPointer(4, 1, GL_INT, stride, offset(offsetof(Vertex, surface)));
+    glVertexAttribIPointer(4, 1, GL_BYTE, stride, offset(offsetof(GpuVertex, surface)));
     glEnableVertexAttribArray(5);
-    glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, glow)));
+    glVertexAttribPointer(5, 1, GL_HALF_FLOAT, GL_FALSE, stride, offset(offsetof(GpuVertex, glow)));
 }
 
 void GlRenderer::upload(GpuMesh& gpu, const Mesh& mesh) {
@@ -1085,8 +1123,7 @@ void GlRenderer::upload(GpuMesh& gpu, const Mesh& mesh) {
     glGenBuffers(1, &gpu.indexBuffer);
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(),
-                 GL_STATIC_DRAW);
+    bufferVertices(mesh.vertices.data(), mesh.vertices.size());
     bindVertexLayout();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sortedIndices_.size() * sizeof(uint32_t)),
@@ -1637,7 +1674,7 @@ void GlRenderer::drawMapCuts(const Camera& camera, float aspect) {
         glGenBuffers(2, screenQuadBuffers_);
         glBindVertexArray(screenQuadVao_);
         glBindBuffer(GL_ARRAY_BUFFER, screenQuadBuffers_[0]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        bufferVertices(corners, 4);
         bindVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, screenQuadBuffers_[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);

@@ -274,6 +274,8 @@ class GlRenderer : public Subsystem {
     void rebuildBlock(Block& block);
     void releaseBlocks();
     void releaseOccluders(Block& block);
+    // Packs vertices into the GL's layout and fills the bound array buffer with them.
+    void bufferVertices(const Vertex* vertices, size_t count);
     static void bindVertexLayout();
     void refreshBlocks();
     const GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& mesh);
@@ -386,6 +388,7 @@ class GlRenderer : public Subsystem {
     std::vector<const Block*> blocksInView_;
     // Scratch of the block builder.
     std::vector<uint32_t> sortedIndices_, remap_;
+    std::vector<uint8_t> packed_;  // vertices on their way to the GL
     std::vector<Vertex> pieces_;
     std::vector<GLsizei> surfaceStarts_;
     ViewSettings settings_;
