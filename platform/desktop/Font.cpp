@@ -17,7 +17,7 @@ uint64_t keyOf(char32_t codePoint, int pixelSize) {
 }
 }  // namespace
 
-Font::Font() : atlas_(size_t(kAtlasSize) * kAtlasSize, 0) {}
+Font::Font() = default;
 
 Font::~Font() {
     if (face_) FT_Done_Face(asFace(face_));
@@ -98,13 +98,14 @@ const Glyph* Font::glyph(char32_t codePoint, int pixelSize) {
             full_ = true;
             return nullptr;
         }
+        Patch patch{shelfX_ - 1, shelfY_ - 1, g.width + 2, g.height + 2, {}};
+        patch.pixels.assign(size_t(patch.width) * size_t(patch.height), 0);
         for (int row = 0; row < g.height; ++row)
-            std::memcpy(&atlas_[size_t(shelfY_ + row) * kAtlasSize + size_t(shelfX_)],
+            std::memcpy(&patch.pixels[size_t(row + 1) * size_t(patch.width) + 1],
                         bitmap.buffer + ptrdiff_t(row) * bitmap.pitch, size_t(g.width));
+        patches_.push_back(std::move(patch));
         g.uvMin = Vec2(float(shelfX_), float(shelfY_)) / float(kAtlasSize);
         g.uvMax = Vec2(float(shelfX_ + g.width), float(shelfY_ + g.height)) / float(kAtlasSize);
-        changedFirst_ = std::min(changedFirst_, shelfY_);
-        changedEnd_ = std::max(changedEnd_, shelfY_ + g.height);
         shelfX_ += g.width + 1;
         shelfHeight_ = std::max(shelfHeight_, g.height);
         ++version_;
@@ -129,20 +130,11 @@ void Font::prebake(char32_t first, char32_t last, int pixelSize) {
 
 void Font::reset() {
     glyphs_.clear();
-    std::fill(atlas_.begin(), atlas_.end(), uint8_t(0));
+    patches_.clear();
     shelfX_ = shelfY_ = 1;
     shelfHeight_ = 0;
     full_ = false;
-    changedFirst_ = 0;
-    changedEnd_ = kAtlasSize;
     ++version_;
-}
-
-void Font::takeChangedRows(int& first, int& end) {
-    first = changedFirst_;
-    end = changedEnd_;
-    changedFirst_ = kAtlasSize;
-    changedEnd_ = 0;
 }
 
 char32_t Font::decodeUtf8(std::string_view text, size_t& index) {

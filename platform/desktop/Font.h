@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -18,7 +19,8 @@ struct Glyph {
 };
 
 // Text from a TrueType face through FreeType. Glyphs are rasterised on demand at the sizes asked
-// for and packed into one 8-bit coverage atlas that the renderer uploads when it changed.
+// for and packed into one 8-bit coverage atlas. The atlas lives in the renderer's texture only:
+// each new glyph is handed over once as a patch, so no copy of the whole atlas is kept here.
 // Any script the face covers works (DejaVu Sans: Latin, Greek, Cyrillic and more).
 class Font {
   public:
@@ -48,11 +50,16 @@ class Font {
     bool atlasFull() const { return full_; }
 
     int atlasSize() const { return kAtlasSize; }
-    const std::vector<uint8_t>& atlasPixels() const { return atlas_; }
+    // A glyph's place in the atlas with a clear pixel round it (the space packing leaves between
+    // glyphs, which filtering reads), so a texture that held anything before shows it right.
+    struct Patch {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::vector<uint8_t> pixels;  // width * height coverage, rows from the top
+    };
     // Counts changes of the atlas, so the renderer knows when to upload it again.
     uint64_t atlasVersion() const { return version_; }
-    // The rows of the atlas written since the last call, [first, end); empty when none were.
-    void takeChangedRows(int& first, int& end);
+    // The glyphs placed since the last call, in the order they were placed.
+    std::vector<Patch> takePatches() { return std::exchange(patches_, {}); }
 
     // The next code point of UTF-8 text at index (which moves past it); malformed bytes give U+FFFD.
     static char32_t decodeUtf8(std::string_view text, size_t& index);
@@ -65,11 +72,10 @@ class Font {
     void* face_ = nullptr;     // FT_Face
     mutable int currentSize_ = 0;
     std::unordered_map<uint64_t, Glyph> glyphs_;
-    std::vector<uint8_t> atlas_;
+    std::vector<Patch> patches_;
     int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
     bool full_ = false;
     uint64_t version_ = 0;
-    int changedFirst_ = 0, changedEnd_ = kAtlasSize;  // all of it to begin with
 };
 
 }  // namespace hm

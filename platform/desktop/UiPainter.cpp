@@ -103,19 +103,17 @@ void UiPainter::end() {
 
 void UiPainter::uploadFontAtlas(Font& font) {
     if (uploadedFont_ == &font && fontVersion_ == font.atlasVersion()) return;
-    int first = 0, end = 0;
-    font.takeChangedRows(first, end);
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const int size = font.atlasSize();
     if (uploadedFont_ != &font) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     font.atlasPixels().data());
-    } else if (end > first) {
-        // Only the shelves that took new glyphs.
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, size, end - first, GL_RED, GL_UNSIGNED_BYTE,
-                        font.atlasPixels().data() + size_t(first) * size_t(size));
+        // Left undefined: only the glyphs' patches are ever read, and the driver need not hold
+        // pages for the empty part.
+        const int size = font.atlasSize();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
     }
+    for (const Font::Patch& p : font.takePatches())
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, GL_RED, GL_UNSIGNED_BYTE,
+                        p.pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     uploadedFont_ = &font;
     fontVersion_ = font.atlasVersion();

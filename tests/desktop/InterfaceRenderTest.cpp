@@ -103,6 +103,26 @@ TEST_F(InterfaceRender, LabelsDrawTheirGlyphsInEveryScript) {
     EXPECT_GT(differingShare(c, crop(changed, rectOf(*cyrillic))), 0.03);
 }
 
+TEST_F(InterfaceRender, TextDrawsTheSameAfterAFullAtlasStartsAgain) {
+    // The atlas is only in the texture: glyphs placed after a fresh start go over whatever the
+    // big ones left there, and must show exactly as they did on an empty atlas.
+    TextLabel* label = nullptr;
+    load([&](Scene& s) {
+        label = widget<TextLabel>(s, canvas(s), "Hint", {0, 0}, {600, 80});
+        label->text = "Hide in the wardrobe";
+        label->fontSize = 36;
+    });
+    const Picture before = crop(frame(), rectOf(*label));
+    Font& font = renderer->font();
+    bool full = false;
+    for (char32_t c = U'A'; c <= U'Z' && !full; ++c) full = font.glyph(c, 250) == nullptr;
+    ASSERT_TRUE(full);
+    frame();  // the big glyphs reach the texture; the atlas starts again after this frame
+    const Picture after = crop(frame(), rectOf(*label));
+    EXPECT_GT(inkPixels(after), 400);
+    EXPECT_EQ(differingShare(before, after), 0.0);
+}
+
 TEST_F(InterfaceRender, TextKeepsItsAlignment) {
     TextLabel *left = nullptr, *right = nullptr;
     load([&](Scene& s) {
