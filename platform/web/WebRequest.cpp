@@ -1,19 +1,15 @@
 #include "platform/web/WebRequest.h"
 
-#include <curl/curl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
-#include <array>
-#include <mutex>
+#include <string>
 #include <utility>
 
-namespace hm {
+#include "platform/web/ProcessWebTransport.h"
 
-namespace {
-std::string tooLargeText(std::size_t cap) {
-    return "response body larger than " + std::to_string(cap) + " bytes";
-}
-}  // namespace
+namespace hm {
 
 // ---- Request -----------------------------------------------------------------------------------
 
@@ -35,11 +31,16 @@ void WebTransport::finish(WebRequest& request, long status, std::string body) {
     request.m_done = true;
     request.m_status = status;
     if (body.size() > request.m_options.maxBodyBytes) {
-        request.m_error = tooLargeText(request.m_options.maxBodyBytes);
+        request.m_error = bodyTooLargeText(request.m_options.maxBodyBytes);
         return;
     }
+    request.m_responded = true;
     request.m_text = std::move(body);
     if (status < 200 || status >= 300) request.m_error = "HTTP status " + std::to_string(status);
+}
+
+std::string WebTransport::bodyTooLargeText(std::size_t cap) {
+    return "response body larger than " + std::to_string(cap) + " bytes";
 }
 
 void WebTransport::fail(WebRequest& request, std::string error) {
@@ -51,191 +52,105 @@ void WebTransport::fail(WebRequest& request, std::string error) {
 // ---- Address check -----------------------------------------------------------------------------
 
 namespace {
-struct UrlHandle {
-    CURLU* handle = curl_url();
-    ~UrlHandle() { curl_url_cleanup(handle); }
-};
-struct CurlText {
-    char* text = nullptr;
-    ~CurlText() { curl_free(text); }
-};
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The port after the host's ':'; decimal, 1-65535.
+bool isValidPort(std::string_view port) {
+    if (port.empty() || port.size() > 5) return false;
+    unsigned value = 0;
+    for (char c : port) {
+        if (!isDigit(c)) return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
 }  // namespace
 
 bool isAllowedWebAddress(std::string_view url, std::string& reason) {
-    // A NUL would cut the address short once it reaches C code.
-    if (url.find('\0') != std::string_view::npos) {
-        reason = "address contains a NUL byte";
-        return false;
+    // Checked on the whole address, so nothing after the host can end a line or an argument
+    // (or cut the address short, as a NUL would in C code).
+    for (char c : url) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f) {
+            reason = "address contains spaces or control characters";
+            return false;
+        }
+        if (byte >= 0x80) {
+            reason = "address contains non-ASCII characters";
+            return false;
+        }
     }
-    UrlHandle parsed;
-    if (!parsed.handle) {
-        reason = "out of memory";
-        return false;
-    }
-    std::string copy(url);
-    if (CURLUcode code = curl_url_set(parsed.handle, CURLUPART_URL, copy.c_str(), 0); code != CURLUE_OK) {
-        reason = std::string("address does not parse: ") + curl_url_strerror(code);
-        return false;
-    }
-    CurlText scheme;
-    if (curl_url_get(parsed.handle, CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK || !scheme.text) {
+    std::size_t colon = url.find(':');
+    std::string_view scheme = url.substr(0, colon);
+    auto isSchemeChar = [](char c) {
+        return isAsciiLetter(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+    };
+    if (colon == std::string_view::npos || scheme.empty() || !isAsciiLetter(scheme[0]) ||
+        !std::all_of(scheme.begin(), scheme.end(), isSchemeChar)) {
         reason = "address has no scheme";
         return false;
     }
-    std::string_view schemeText = scheme.text;
-    if (schemeText != "http" && schemeText != "https") {
-        reason = "scheme " + std::string(schemeText) + " is not allowed (only http and https)";
+    std::string lower(scheme);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    if (lower != "http" && lower != "https") {
+        reason = "scheme " + lower + " is not allowed (only http and https)";
         return false;
     }
+    std::string_view rest = url.substr(colon + 1);
+    if (rest.substr(0, 2) != "//") {
+        reason = "address has no \"//\" after the scheme";
+        return false;
+    }
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     // Credentials never travel in our requests.
-    CurlText user;
-    CurlText password;
-    if (curl_url_get(parsed.handle, CURLUPART_USER, &user.text, 0) == CURLUE_OK ||
-        curl_url_get(parsed.handle, CURLUPART_PASSWORD, &password.text, 0) == CURLUE_OK) {
+    if (authority.find('@') != std::string_view::npos) {
         reason = "address carries a user name or password";
+        return false;
+    }
+    std::string_view host;
+    std::string_view afterHost;
+    if (!authority.empty() && authority[0] == '[') {
+        std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) {
+            reason = "IPv6 host has no closing bracket";
+            return false;
+        }
+        std::string literal(authority.substr(1, close - 1));
+        in6_addr parsed{};
+        if (::inet_pton(AF_INET6, literal.c_str(), &parsed) != 1) {
+            reason = "IPv6 host is not a valid address";
+            return false;
+        }
+        host = authority.substr(0, close + 1);
+        afterHost = authority.substr(close + 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+        afterHost = authority.substr(host.size());
+        auto isNameChar = [](char c) { return isAsciiLetter(c) || isDigit(c) || c == '.' || c == '-'; };
+        if (!std::all_of(host.begin(), host.end(), isNameChar)) {
+            reason = "host may hold only letters, digits, dots and hyphens";
+            return false;
+        }
+    }
+    if (host.empty()) {
+        reason = "address has no host";
+        return false;
+    }
+    if (!afterHost.empty() && (afterHost[0] != ':' || !isValidPort(afterHost.substr(1)))) {
+        reason = "port must be a number from 1 to 65535";
         return false;
     }
     return true;
 }
-
-// ---- Curl transport ----------------------------------------------------------------------------
-
-namespace {
-
-class CurlTransport final : public WebTransport {
-  public:
-    CurlTransport() {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        m_multi = curl_multi_init();
-    }
-
-    ~CurlTransport() override {
-        for (auto& transfer : m_transfers) {
-            if (transfer->easy) {
-                if (m_multi) curl_multi_remove_handle(m_multi, transfer->easy);
-                curl_easy_cleanup(transfer->easy);
-            }
-        }
-        if (m_multi) curl_multi_cleanup(m_multi);
-    }
-
-    void start(WebRequest& request) override {
-        auto transfer = std::make_unique<Transfer>();
-        transfer->request = &request;
-        transfer->cap = request.options().maxBodyBytes;
-        transfer->setupError = setUp(*transfer);
-        if (!transfer->setupError.empty() && transfer->easy) {
-            curl_easy_cleanup(transfer->easy);
-            transfer->easy = nullptr;
-        }
-        m_transfers.push_back(std::move(transfer));
-    }
-
-    void poll() override {
-        // Set-up failures are reported here so every request finishes inside a poll.
-        for (auto& transfer : m_transfers) {
-            if (!transfer->easy && !transfer->setupError.empty()) {
-                fail(*transfer->request, transfer->setupError);
-                transfer->request = nullptr;
-            }
-        }
-        if (m_multi) {
-            int running = 0;
-            curl_multi_perform(m_multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-                if (message->msg != CURLMSG_DONE) continue;
-                Transfer* transfer = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE,
-                                  reinterpret_cast<char**>(&transfer));
-                if (transfer) complete(*transfer, message->data.result);
-            }
-        }
-        std::erase_if(m_transfers, [](const auto& transfer) { return transfer->request == nullptr; });
-    }
-
-  private:
-    struct Transfer {
-        WebRequest* request = nullptr;  // null once finished
-        CURL* easy = nullptr;
-        std::size_t cap = 0;
-        std::string body;
-        bool tooLarge = false;
-        std::string setupError;
-        std::array<char, CURL_ERROR_SIZE> errorText{};
-    };
-
-    static std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
-        auto* transfer = static_cast<Transfer*>(user);
-        std::size_t bytes = size * count;
-        if (bytes > transfer->cap - transfer->body.size()) {
-            transfer->tooLarge = true;
-            return CURL_WRITEFUNC_ERROR;  // aborts the transfer
-        }
-        transfer->body.append(data, bytes);
-        return bytes;
-    }
-
-    // Empty on success, else what went wrong.
-    std::string setUp(Transfer& transfer) {
-        if (!m_multi) return "cannot start the web client";
-        transfer.easy = curl_easy_init();
-        if (!transfer.easy) return "cannot start a transfer";
-        CURL* easy = transfer.easy;
-        const WebRequestOptions& options = transfer.request->options();
-        bool ok = true;
-        auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
-        set(curl_easy_setopt(easy, CURLOPT_URL, transfer.request->url().c_str()));
-        set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
-        set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-        set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-        set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-        set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L));
-        set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
-        set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-        set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                             static_cast<long>(options.connectTimeout.count())));
-        set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout.count())));
-        // Refuses a body announced too long before any of it arrives; receive() catches the rest.
-        set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.cap)));
-        // No signals (the game's own handlers stay untouched), no ~/.netrc, no cookie engine.
-        set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
-        set(curl_easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED)));
-        set(curl_easy_setopt(easy, CURLOPT_USERAGENT, "Hushmoor"));
-        set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransport::receive));
-        set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
-        set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText.data()));
-        set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
-        if (!ok) return "cannot set up the transfer";
-        if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) return "cannot start the transfer";
-        return {};
-    }
-
-    void complete(Transfer& transfer, CURLcode result) {
-        if (!transfer.request) return;
-        long status = 0;
-        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-        if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-            fail(*transfer.request, tooLargeText(transfer.cap));
-        } else if (result != CURLE_OK) {
-            std::string detail =
-                transfer.errorText[0] ? transfer.errorText.data() : curl_easy_strerror(result);
-            fail(*transfer.request, detail);
-        } else {
-            finish(*transfer.request, status, std::move(transfer.body));
-        }
-        curl_multi_remove_handle(m_multi, transfer.easy);
-        curl_easy_cleanup(transfer.easy);
-        transfer.easy = nullptr;
-        transfer.request = nullptr;
-    }
-
-    CURLM* m_multi = nullptr;
-    std::vector<std::unique_ptr<Transfer>> m_transfers;
-};
-
-}  // namespace
 
 // ---- Client ------------------------------------------------------------------------------------
 
@@ -245,7 +160,7 @@ WebClient& WebClient::instance() {
 }
 
 WebTransport& WebClient::transport() {
-    if (!m_transport) m_transport = std::make_unique<CurlTransport>();
+    if (!m_transport) m_transport = std::make_unique<ProcessWebTransport>();
     return *m_transport;
 }
 

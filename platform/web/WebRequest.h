@@ -35,6 +35,8 @@ class WebRequest {
     bool isDone() const { return m_done; }
     // Done, a response arrived and its status is 2xx.
     bool succeeded() const { return m_done && m_error.empty() && m_status >= 200 && m_status < 300; }
+    // Done, and a response within the cap arrived: status() and text() are the server's.
+    bool hasResponse() const { return m_done && m_responded; }
     long status() const { return m_status; }              // HTTP status; 0 when none arrived
     const std::string& text() const { return m_text; }    // the body (also for error statuses)
     const std::string& error() const { return m_error; }  // why it failed; empty on success
@@ -48,13 +50,15 @@ class WebRequest {
     std::string m_url;
     WebRequestOptions m_options;
     bool m_done = false;
+    bool m_responded = false;
     long m_status = 0;
     std::string m_text;
     std::string m_error;
 };
 
-// What carries requests: the curl transport by default, a canned one in tests. A transport
-// finishes each started request through finish() or fail(), from inside poll() only.
+// What carries requests: by default a helper process per request (ProcessWebTransport.h), a
+// canned one in tests. A transport finishes each started request through finish() or fail(), from
+// inside poll() only.
 class WebTransport {
   public:
     virtual ~WebTransport() = default;
@@ -67,6 +71,8 @@ class WebTransport {
     // A response arrived. A body over the request's cap fails it instead.
     static void finish(WebRequest& request, long status, std::string body);
     static void fail(WebRequest& request, std::string error);
+    // The error of a request whose body went over its cap, the same from every transport.
+    static std::string bodyTooLargeText(std::size_t cap);
 };
 
 // The process-wide owner of transfers in flight and of the transport that carries them.
@@ -76,7 +82,7 @@ class WebClient {
 
     // Called by the main loop once per frame.
     void pollAll();
-    // Installs a transport (nullptr: the curl one). Requests still in flight on the old one fail.
+    // Installs a transport (nullptr: the helper process one). Requests still in flight on the old one fail.
     void setTransport(std::unique_ptr<WebTransport> transport);
     std::size_t requestsInFlight() const { return m_inFlight.size(); }
 
@@ -117,8 +123,10 @@ class CannedWebTransport : public WebTransport {
     bool m_held = false;
 };
 
-// The http/https check every transport relies on: false with a reason for other schemes,
-// addresses that do not parse, and addresses carrying a user name or password.
+// The http/https check every transport relies on: true only for an absolute http or https address
+// with a host (a name of letters, digits, dots and hyphens, or an IPv6 literal in brackets), an
+// optional port of 1-65535, no user name or password, and no spaces, control or non-ASCII bytes.
+// Else false with a short reason.
 bool isAllowedWebAddress(std::string_view url, std::string& reason);
 
 }  // namespace hm

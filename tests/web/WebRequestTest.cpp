@@ -1,16 +1,27 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "platform/web/ProcessWebTransport.h"
 #include "platform/web/WebRequest.h"
+
+extern char** environ;
 
 namespace hm {
 namespace {
@@ -132,6 +143,7 @@ int closedPort() {
     return ntohs(address.sin_port);
 }
 
+// Through the default transport: the fetch helper, and curl inside it.
 class CurlWebTest : public ::testing::Test {
   protected:
     void SetUp() override { WebClient::instance().setTransport(nullptr); }
@@ -287,6 +299,219 @@ TEST_F(CurlWebTest, SeveralRequestsRunSideBySide) {
     while (WebClient::instance().requestsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
         WebClient::instance().pollAll();
     EXPECT_EQ(WebClient::instance().requestsInFlight(), 0u);
+}
+
+// ---- Process transport -------------------------------------------------------------------------
+
+// Runs the transport against helpers written as small shell scripts, to see what it makes of
+// helpers that misbehave.
+class ProcessWebTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "hm-fetch-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        WebClient::instance().setTransport(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    std::string writeHelper(const std::string& name, const std::string& script) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    static void useHelper(const std::string& path) {
+        WebClient::instance().setTransport(std::make_unique<ProcessWebTransport>(path));
+    }
+
+    std::string dir;
+};
+
+TEST_F(ProcessWebTest, HelperOutputIsParsedStrictly) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* error;  // a part of the error; null: succeeds with the body
+        const char* body = "";
+    };
+    const Case cases[] = {
+        {"error line", "printf 'error host not found\\n'", "host not found"},
+        {"body past the cap", "printf 'status 200\\n'; exec yes", "response body larger than 1024 bytes"},
+        {"unknown header", "printf 'stat 200\\nhi'", "no valid header"},
+        {"status of four digits", "printf 'status 2000\\n'", "no valid header"},
+        {"status ending in CR LF", "printf 'status 200\\r\\nok'", "no valid header"},
+        {"header without a line end", "printf 'status 200'", "no valid header"},
+        {"endless header", "exec head -c 100000 /dev/zero", "no valid header"},
+        {"empty error", "printf 'error \\n'", "no valid header"},
+        {"bytes after an error", "printf 'error bad\\nmore'", "no valid header"},
+        {"control byte in an error", "printf 'error a\\033b\\n'", "no valid header"},
+        {"no output", "exit 0", "no valid header"},
+        {"failing exit", "printf 'status 200\\nok'; exit 3", "fetch helper exited with status 3"},
+        {"killed", "kill -9 $$", "fetch helper died from signal 9"},
+        {"closes its output before it exits", "printf 'status 200\\nlate'; exec >&-; sleep 0.3", nullptr,
+         "late"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useHelper(writeHelper("helper" + std::to_string(index++), c.script));
+        WebRequestOptions options;
+        options.maxBodyBytes = 1024;
+        auto request = WebRequest::get("http://example.org/", options);
+        runUntilDone(*request);
+        if (c.error) {
+            EXPECT_FALSE(request->succeeded());
+            EXPECT_TRUE(request->text().empty());
+            EXPECT_NE(request->error().find(c.error), std::string::npos) << request->error();
+        } else {
+            EXPECT_TRUE(request->succeeded()) << request->error();
+            EXPECT_EQ(request->text(), c.body);
+        }
+    }
+}
+
+TEST_F(ProcessWebTest, HelperGetsAnArgumentVectorAndNoInput) {
+    useHelper(writeHelper("echo-args", R"(printf 'status 200\n'
+for arg in "$@"; do printf '%s\n' "$arg"; done
+readlink /proc/self/fd/0)"));
+    const std::string url = "http://example.org/a;b$(touch${IFS}x)'q\"`id`|&>";
+    WebRequestOptions options;
+    options.maxBodyBytes = 2048;
+    options.connectTimeout = 1500ms;
+    options.totalTimeout = 2500ms;
+    // Our own input is a pipe for the while, so a helper that inherited it would show.
+    int savedInput = ::dup(STDIN_FILENO);
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ::dup2(input[0], STDIN_FILENO);
+    auto request = WebRequest::get(url, options);
+    ::dup2(savedInput, STDIN_FILENO);
+    for (int fd : {savedInput, input[0], input[1]}) ::close(fd);
+    runUntilDone(*request);
+    EXPECT_TRUE(request->succeeded()) << request->error();
+    EXPECT_EQ(request->text(),
+              "--max-bytes\n2048\n--connect-timeout-ms\n1500\n--total-timeout-ms\n2500\n--\n" + url +
+                  "\n/dev/null\n");
+}
+
+TEST_F(ProcessWebTest, MissingHelperFailsTheRequest) {
+    useHelper(dir + "/no-such-helper");
+    auto request = WebRequest::get("http://example.org/");
+    EXPECT_FALSE(request->isDone());
+    request->poll();
+    ASSERT_TRUE(request->isDone());
+    EXPECT_FALSE(request->succeeded());
+    EXPECT_NE(request->error().find("cannot start the fetch helper " + dir + "/no-such-helper"),
+              std::string::npos)
+        << request->error();
+    EXPECT_NE(request->error().find("No such file"), std::string::npos) << request->error();
+    EXPECT_EQ(WebClient::instance().requestsInFlight(), 0u);
+}
+
+TEST_F(ProcessWebTest, PollingNeverWaitsForTheHelper) {
+    useHelper(writeHelper("slow", "sleep 0.5; printf 'status 200\\nslow'"));
+    auto request = WebRequest::get("http://example.org/");
+    auto before = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 3; ++frame) request->poll();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);
+    EXPECT_FALSE(request->isDone());
+    runUntilDone(*request);
+    EXPECT_EQ(request->text(), "slow");
+}
+
+TEST_F(ProcessWebTest, ReplacingTheTransportKillsAndReapsItsHelpers) {
+    const std::string pidFile = dir + "/pid";
+    useHelper(writeHelper("stuck", "printf '%s\\n' $$ > " + pidFile + "; exec sleep 30"));
+    auto request = WebRequest::get("http://example.org/");
+    pid_t pid = 0;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (pid == 0 && std::chrono::steady_clock::now() < deadline) {
+        request->poll();
+        std::ifstream(pidFile) >> pid;
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GT(pid, 0) << "the helper never started";
+
+    WebClient::instance().setTransport(nullptr);
+    EXPECT_TRUE(request->isDone());
+    EXPECT_FALSE(request->succeeded());
+    // Reaped, not left a zombie: the pid names no process of ours any more.
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// The helper's own command line: what it writes and how it exits.
+struct HelperRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+HelperRun runFetchHelper(std::vector<std::string> args) {
+    args.insert(args.begin(), HM_FETCH_HELPER);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    HelperRun run;
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return run;
+    }
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(got));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(WebFetchHelperTest, CommandLine) {
+    CannedServer server(httpResponse(200, "hello"));
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string output;  // what stdout holds; for --help, how it starts
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: hushmoor-fetch"},
+        {{}, 2, ""},
+        {{"--max-bytes", "ten", server.url()}, 2, ""},
+        {{"--max-bytes", "-1", server.url()}, 2, ""},
+        {{"--total-timeout-ms"}, 2, ""},
+        {{"--proxy", "x", server.url()}, 2, ""},
+        {{server.url(), server.url()}, 2, ""},
+        {{"ftp://127.0.0.1/"}, 0, "error scheme ftp is not allowed (only http and https)\n"},
+        {{"--", "--help"}, 0, "error address has no scheme\n"},
+        {{"--max-bytes", "4", server.url()}, 0, "error response body larger than 4 bytes\n"},
+        {{"--max-bytes", "5", "--connect-timeout-ms", "2000", "--total-timeout-ms", "5000", server.url()},
+         0,
+         "status 200\nhello"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& arg : c.args) joined += arg + " ";
+        SCOPED_TRACE(joined);
+        HelperRun run = runFetchHelper(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (c.args == std::vector<std::string>{"--help"}) {
+            EXPECT_EQ(run.output.rfind(c.output, 0), 0u) << run.output;
+        } else {
+            EXPECT_EQ(run.output, c.output);
+        }
+    }
 }
 
 // ---- Canned transport --------------------------------------------------------------------------
