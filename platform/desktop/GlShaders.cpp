@@ -253,21 +253,20 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     l.height = mortar + clay.b * 0.2;
     l.bump = 0.7;
 #elif SURFACE == GRAIN
-    // Grainy looks from one noise fetch, or two with a broad tint: paper, crumb, sugar, stone,
-    // glaze, hide. The weights pick and scale the fetch's signals, a crack is a line through one.
+    // Small things' looks from two noise fetches, a fine one and a broad tint: paper, crumb,
+    // sugar, stone, glaze, hide; also a lamp's bulb (its own colour, untinted) and the black
+    // that shows only its glow (the enemy's eyes and mouth). The weights pick and scale the
+    // fetches' signals; a crack is a line through one.
+    l.albedo = mix(l.albedo, base.rgb, uLook[2].w);
     vec4 a = noise4(uv * uLook[2].x);
     float crack = smoothstep(uLook[2].y, 0.0, abs(dot(a, uLook[3]) - 0.5));
     l.albedo *= (uLook[7].x + dot(a, uLook[4])) * (uLook[7].y + dot(a, uLook[5])) * (1.0 - crack * uLook[9].x);
-#if GRAIN_FETCHES > 1
     l.albedo *= uLook[7].z + dot(noise4(uv * uLook[2].z), uLook[6]);
-#endif
     l.roughness = mix(l.roughness, 0.9, crack * uLook[9].y);
     l.height = dot(a, uLook[8]) + crack * uLook[9].z;
     l.bump = uLook[1].w;
-#elif SURFACE == GLOW
-    // A lamp's bulb, or black that shows only its glow (the enemy's eyes and mouth).
-    float hollow = uLook[2].x;
-    l.albedo = base.rgb * (1.0 - hollow);
+    float hollow = uLook[7].w;
+    l.albedo *= 1.0 - hollow;
     l.roughness = mix(l.roughness, 1.0, hollow);
 #endif
     return l;
@@ -346,8 +345,8 @@ void main() {
     n = bumpNormal(n, vWorld, l.height, l.bump);
 #endif
 
-#if SURFACE == GLOW
-    vec3 emission = mix(l.albedo, vColor.rgb, uLook[2].x) * vGlow * 4.0;
+#if SURFACE == GRAIN
+    vec3 emission = mix(l.albedo, vColor.rgb, uLook[7].w) * vGlow * 4.0;
 #else
     vec3 emission = l.albedo * vGlow * 4.0;
 #endif
@@ -418,11 +417,13 @@ std::string glslFloat(float f) {
 int programSurface(int surface) {
     switch (Surface(std::clamp(surface, 0, surfaceCount() - 1))) {
         case Surface::Brass: return int(Surface::Metal);
-        case Surface::Void: return int(Surface::Bulb);
         case Surface::Food:
         case Surface::Icing:
-        case Surface::Stone: return int(Surface::Paper);
-        case Surface::Leather: return int(Surface::Ceramic);
+        case Surface::Stone:
+        case Surface::Ceramic:
+        case Surface::Leather:
+        case Surface::Bulb:
+        case Surface::Void: return int(Surface::Paper);
         default: return std::clamp(surface, 0, surfaceCount() - 1);
     }
 }
@@ -477,16 +478,14 @@ std::array<Vec4, kLookSlots> lookConstants(int surface) {
         case Surface::Metal:  // what its rust looks like
             out[2] = kind == Surface::Brass ? Vec4(0.05f, 0.09f, 0.06f, 0) : Vec4(0.2f, 0.07f, 0.02f, 0);
             break;
-        case Surface::Bulb:  // how much of it is hollow black
-            out[2] = Vec4(kind == Surface::Void ? 1.0f : 0.0f, 0, 0, 0);
-            break;
         default:
-            out[2] = Vec4(grain.scale, grain.crackWidth, grain.tintScale, 0);
+            // A bulb shows its own colour untinted; the void is all hollow.
+            out[2] = Vec4(grain.scale, grain.crackWidth, grain.tintScale, kind == Surface::Bulb ? 1.0f : 0.0f);
             out[3] = grain.crackChannel;
             out[4] = grain.first;
             out[5] = grain.second;
             out[6] = grain.tint;
-            out[7] = Vec4(grain.firstBase, grain.secondBase, grain.tintBase, 0);
+            out[7] = Vec4(grain.firstBase, grain.secondBase, grain.tintBase, kind == Surface::Void ? 1.0f : 0.0f);
             out[8] = grain.relief;
             out[9] = Vec4(grain.crackDarkens, grain.crackRoughens, grain.crackRelief, 0);
             break;
@@ -511,23 +510,21 @@ std::string sceneFragmentSource(int surface, int lights) {
     const bool shared = sharesProgram(int(kind));
     // The section of the shader that draws it: its own, or its family's.
     std::string section = kNames[int(kind)];
-    if (kind == Surface::Paper || kind == Surface::Ceramic) section = "GRAIN";
-    if (kind == Surface::Bulb) section = "GLOW";
+    if (kind == Surface::Paper) section = "GRAIN";
     // Surfaces without relief or fine analytic patterns skip the derivatives those need.
-    const bool flat = kind == Surface::Glass || kind == Surface::Bulb;
+    const bool flat = kind == Surface::Glass;
     const bool footprint = kind == Surface::Wallpaper || kind == Surface::Wood ||
                            kind == Surface::WoodFloor || kind == Surface::Fabric || kind == Surface::Carpet;
     const SurfaceLook& look = surfaceLook(int(kind));
     std::string s = "#version 300 es\n";
     for (size_t i = 0; i < size_t(Surface::Count); ++i)
         s += "#define " + std::string(kNames[i]) + " " + std::to_string(i) + "\n";
-    s += "#define GRAIN 100\n#define GLOW 101\n";
+    s += "#define GRAIN 100\n";
     s += "#define SURFACE " + section + "\n";
     s += "#define MAX_LIGHTS " + std::to_string(std::clamp(lights, 0, 4)) + "\n";
     s += "#define TRANSPARENT " + std::string(surfaceIsTransparent(int(kind)) ? "1" : "0") + "\n";
     s += "#define HAS_RELIEF " + std::string(flat ? "0" : "1") + "\n";
     s += "#define NEEDS_FOOTPRINT " + std::string(footprint ? "1" : "0") + "\n";
-    s += "#define GRAIN_FETCHES " + std::string(kind == Surface::Ceramic ? "2" : "1") + "\n";
     s += "#define LOOK_SLOTS " + std::to_string(kLookSlots) + "\n";
     s += "#define SHARED_LOOK " + std::string(shared ? "1" : "0") + "\n";
     if (shared) {
