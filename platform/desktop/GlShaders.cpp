@@ -186,15 +186,6 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     l.roughness = mix(0.95, mix(0.35, 0.8, wear), joint);
     l.height = joint * 0.7 + grain * 0.08;
     l.bump = 0.5;
-#elif SURFACE == METAL
-    float brushed = noise4(vec2(uv.x * 500.0, uv.y * 5.0)).r;
-    l.albedo *= 0.8 + 0.3 * brushed;
-    float rust = smoothstep(0.55, 0.7, noise4(uv * 9.0 + 2.0).g);
-    l.albedo = mix(l.albedo, RUST_COLOR, rust);
-    l.metallic = mix(l.metallic, 0.1, rust);
-    l.roughness = mix(l.roughness, 0.95, rust);
-    l.height = brushed * 0.1 + rust * 0.5;
-    l.bump = 0.3;
 #elif SURFACE == GLASS
     float smudge = noise4(uv * 5.0).g;
     l.alpha = clamp(base.a + smudge * 0.12, 0.0, 1.0);
@@ -253,17 +244,22 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     l.height = mortar + clay.b * 0.2;
     l.bump = 0.7;
 #elif SURFACE == GRAIN
-    // Small things' looks from two noise fetches, a fine one and a broad tint: paper, crumb,
-    // sugar, stone, glaze, hide; also a lamp's bulb (its own colour, untinted) and the black
-    // that shows only its glow (the enemy's eyes and mouth). The weights pick and scale the
-    // fetches' signals; a crack is a line through one.
+    // Small things' looks from two noise fetches, a fine one and a broad one: paper, crumb,
+    // sugar, stone, glaze, hide, brushed and rusting metal; also a lamp's bulb (its own colour,
+    // untinted) and the black that shows only its glow (the enemy's eyes and mouth). The weights
+    // pick and scale the fetches' signals; a crack is a line through one, rust a patch of another.
     l.albedo = mix(l.albedo, base.rgb, uLook[2].w);
-    vec4 a = noise4(uv * uLook[2].x);
+    vec4 a = noise4(uv * uLook[10].xy);
+    vec4 b = noise4(uv * uLook[2].z + uLook[10].z);
     float crack = smoothstep(uLook[2].y, 0.0, abs(dot(a, uLook[3]) - 0.5));
     l.albedo *= (uLook[7].x + dot(a, uLook[4])) * (uLook[7].y + dot(a, uLook[5])) * (1.0 - crack * uLook[9].x);
-    l.albedo *= uLook[7].z + dot(noise4(uv * uLook[2].z), uLook[6]);
+    l.albedo *= uLook[7].z + dot(b, uLook[6]);
+    float rust = smoothstep(uLook[10].w, uLook[11].w, dot(b, uLook[12]));
+    l.albedo = mix(l.albedo, uLook[11].rgb, rust);
+    l.metallic = mix(l.metallic, 0.1, rust);
     l.roughness = mix(l.roughness, 0.9, crack * uLook[9].y);
-    l.height = dot(a, uLook[8]) + crack * uLook[9].z;
+    l.roughness = mix(l.roughness, 0.95, rust);
+    l.height = dot(a, uLook[8]) + crack * uLook[9].z + rust * 0.5;
     l.bump = uLook[1].w;
     float hollow = uLook[7].w;
     l.albedo *= 1.0 - hollow;
@@ -416,7 +412,8 @@ std::string glslFloat(float f) {
 
 int programSurface(int surface) {
     switch (Surface(std::clamp(surface, 0, surfaceCount() - 1))) {
-        case Surface::Brass: return int(Surface::Metal);
+        case Surface::Metal:
+        case Surface::Brass:
         case Surface::Food:
         case Surface::Icing:
         case Surface::Stone:
@@ -441,9 +438,13 @@ struct Grain {
     float crackDarkens, crackRoughens, crackRelief;
     Vec4 relief;          // height = relief . a + crack * crackRelief
     float bump;
-    float tintScale = 0;  // a second, broad fetch: albedo *= tintBase + tint . b
+    float tintScale = 0;  // the second, broad fetch: albedo *= tintBase + tint . b
     Vec4 tint{0};
     float tintBase = 1;
+    Vec2 stretch{1, 1};    // the first fetch's scale along u and v, times scale
+    float tintOffset = 0;  // where the second fetch reads, in noise cells
+    Vec4 rustChannel{0};   // rust where this signal of the second fetch is high (zero: none)
+    Vec3 rustColor{0};
 };
 
 Grain grainOf(Surface surface) {
@@ -461,6 +462,15 @@ Grain grainOf(Surface surface) {
             return {35, r, 0.025f, none, none, 1, 1, 0.35f, 0, 0.3f, none, 0.2f, 4, g * 0.15f, 0.9f};
         case Surface::Leather:  // pores and cracks in the hide
             return {40, r, 0.03f, b * 0.3f, none, 0.8f, 1, 0.5f, 1, -0.3f, b * 0.2f, 0.3f, 5, g * 0.35f, 0.8f};
+        case Surface::Metal:  // brushed along u, rusting in patches
+        case Surface::Brass: {
+            Grain metal{1, none, 0.01f, r * 0.3f, none, 0.8f, 1, 0, 0, 0, r * 0.1f, 0.3f, 9, none, 1};
+            metal.stretch = Vec2(500, 5);
+            metal.tintOffset = 2;
+            metal.rustChannel = g;
+            metal.rustColor = surface == Surface::Brass ? Vec3(0.05f, 0.09f, 0.06f) : Vec3(0.2f, 0.07f, 0.02f);
+            return metal;
+        }
         default: return {1, none, 0.01f, none, none, 1, 1, 0, 0, 0, none, 0};
     }
 }
@@ -474,21 +484,19 @@ std::array<Vec4, kLookSlots> lookConstants(int surface) {
     std::array<Vec4, kLookSlots> out{};
     out[0] = Vec4(look.baseColor, look.opacity);
     out[1] = Vec4(look.roughness, look.metallic, look.patternScale, grain.bump);
-    switch (Surface(programSurface(int(kind)))) {
-        case Surface::Metal:  // what its rust looks like
-            out[2] = kind == Surface::Brass ? Vec4(0.05f, 0.09f, 0.06f, 0) : Vec4(0.2f, 0.07f, 0.02f, 0);
-            break;
-        default:
-            // A bulb shows its own colour untinted; the void is all hollow.
-            out[2] = Vec4(grain.scale, grain.crackWidth, grain.tintScale, kind == Surface::Bulb ? 1.0f : 0.0f);
-            out[3] = grain.crackChannel;
-            out[4] = grain.first;
-            out[5] = grain.second;
-            out[6] = grain.tint;
-            out[7] = Vec4(grain.firstBase, grain.secondBase, grain.tintBase, kind == Surface::Void ? 1.0f : 0.0f);
-            out[8] = grain.relief;
-            out[9] = Vec4(grain.crackDarkens, grain.crackRoughens, grain.crackRelief, 0);
-            break;
+    if (programSurface(int(kind)) == int(Surface::Paper)) {
+        // A bulb shows its own colour untinted; the void is all hollow.
+        out[2] = Vec4(grain.scale, grain.crackWidth, grain.tintScale, kind == Surface::Bulb ? 1.0f : 0.0f);
+        out[3] = grain.crackChannel;
+        out[4] = grain.first;
+        out[5] = grain.second;
+        out[6] = grain.tint;
+        out[7] = Vec4(grain.firstBase, grain.secondBase, grain.tintBase, kind == Surface::Void ? 1.0f : 0.0f);
+        out[8] = grain.relief;
+        out[9] = Vec4(grain.crackDarkens, grain.crackRoughens, grain.crackRelief, 0);
+        out[10] = Vec4(grain.scale * grain.stretch, grain.tintOffset, 0.55f);
+        out[11] = Vec4(grain.rustColor, 0.7f);
+        out[12] = grain.rustChannel;
     }
     return out;
 }
@@ -529,7 +537,7 @@ std::string sceneFragmentSource(int surface, int lights) {
     s += "#define SHARED_LOOK " + std::string(shared ? "1" : "0") + "\n";
     if (shared) {
         s += "#define BASE_COLOR uLook[0]\n#define ROUGHNESS uLook[1].x\n#define METALLIC uLook[1].y\n";
-        s += "#define PATTERN_SCALE uLook[1].z\n#define RUST_COLOR uLook[2].rgb\n";
+        s += "#define PATTERN_SCALE uLook[1].z\n";
     } else {
         s += "#define BASE_COLOR " + glslVector(Vec4(look.baseColor, look.opacity)) + "\n";
         s += "#define ROUGHNESS " + glslFloat(look.roughness) + "\n";
