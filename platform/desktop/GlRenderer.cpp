@@ -709,11 +709,12 @@ void GlRenderer::drawTextureCamera(const Camera& camera, RenderTarget& target) {
     const Object& o = camera.object();
     const Vec3 eye = o.position(), right = o.right(), up = o.up();
     const uint64_t key = canvasKey(camera, w, h);
+    const uint64_t still = stillViewsKey(camera);
     // World units a texel spans: the window moves by whole texels, so the canvas's pixels are
     // the window's without resampling. (A perspective camera has a canvas of its own size.)
     const float texel = camera.orthographic ? 2 * std::max(camera.orthographicSize, 1e-4f) / float(h) : 0;
     int dx = 0, dy = 0;
-    bool fits = canvas.target.framebuffer && canvas.target.drawn == key;
+    bool fits = canvas.target.framebuffer && canvas.target.drawn == key && canvas.still == still;
     if (fits && texel > 0) {
         dx = int(std::lround(glm::dot(eye - canvas.centre, right) / texel));
         dy = int(std::lround(glm::dot(eye - canvas.centre, up) / texel));
@@ -735,6 +736,7 @@ void GlRenderer::drawTextureCamera(const Camera& camera, RenderTarget& target) {
         mapPart_ = MapPart::Static;
         drawView(camera, canvas.target.framebuffer, 0, 0, w * scale, h * scale, true);
         canvas.target.drawn = key;
+        canvas.still = still;
     }
     // What moves goes over a copy of the window, seen from where the window's texels lie.
     const int x = (canvas.target.width - w) / 2 + dx, y = (canvas.target.height - h) / 2 + dy;
@@ -788,6 +790,42 @@ uint64_t GlRenderer::canvasKey(const Camera& camera, int width, int height) cons
     for (float f : {turn.x, turn.y, turn.z, turn.w}) sum.mix(f);
     sum.mix(uint64_t(std::llround(double(glm::dot(o.position(), o.forward())) * 100)));
     return sum.key;
+}
+
+uint64_t GlRenderer::stillViewsKey(const Camera& camera) {
+    if (posesFrame_ != framesDrawn_) {
+        // Once a frame: each moving view's pose and look against the last frame's.
+        posesFrame_ = framesDrawn_;
+        std::unordered_map<const MeshView*, Pose> poses;
+        poses.reserve(views_.size());
+        for (const MeshView* view : views_) {
+            if (view->isStatic && blockedViews_.count(view)) continue;
+            KeySum sum;
+            const Mat4 model = view->object().localToWorld();
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r) sum.mix(model[c][r]);
+            for (float f : {view->color.x, view->color.y, view->color.z, view->emissive}) sum.mix(f);
+            sum.mix(uint64_t(uint32_t(view->surface())));
+            sum.mix(uint64_t(uint32_t(view->object().layer())));
+            sum.mix(uint64_t(reinterpret_cast<uintptr_t>(view->mesh().get())));
+            auto old = poses_.find(view);
+            const bool same = old != poses_.end() && old->second.key == sum.key;
+            poses[view] = {sum.key, same ? old->second.since : framesDrawn_};
+        }
+        poses_ = std::move(poses);
+    }
+    KeySum sum;
+    for (const MeshView* view : views_)
+        if (camera.drawsLayer(view->object().layer()) && keptStill(view)) {
+            sum.mix(uint64_t(reinterpret_cast<uintptr_t>(view)));
+            sum.mix(poses_.at(view).key);
+        }
+    return sum.key;
+}
+
+bool GlRenderer::keptStill(const MeshView* view) const {
+    auto found = poses_.find(view);
+    return found != poses_.end() && framesDrawn_ - found->second.since >= kStillFrames;
 }
 
 uint64_t GlRenderer::lookKey(const Camera& camera, int width, int height) const {
@@ -1407,12 +1445,14 @@ bool GlRenderer::joinLights(const LightSet& a, const LightSet& b, LightSet& out)
     return true;
 }
 
-void GlRenderer::collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode) {
+void GlRenderer::collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode,
+                               Stillness stillness) {
     const bool occlusion = !mapMode && occlusionCulling_;
     for (MeshView* view : views_) {
         const Object& o = view->object();
         if (!camera.drawsLayer(o.layer())) continue;
         if (view->isStatic && blockedViews_.count(view)) continue;
+        if (stillness != Stillness::Any && keptStill(view) != (stillness == Stillness::Still)) continue;
         const auto& mesh = view->mesh();
         const GpuMesh* gpu = gpuMesh(mesh);
         if (!gpu) continue;
@@ -1570,7 +1610,11 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     transparent_.clear();
     placements_.clear();
     if (!mapMode || mapPart_ != MapPart::Moving) collectStatic(camera, frustum, mapMode);
-    if (!mapMode || mapPart_ != MapPart::Static) collectMoving(camera, frustum, mapMode);
+    // A map's canvas takes the moving views that keep still; what goes over it, the others.
+    const Stillness stillness = !mapMode || mapPart_ == MapPart::All ? Stillness::Any
+                                : mapPart_ == MapPart::Static      ? Stillness::Still
+                                                                   : Stillness::Moving;
+    collectMoving(camera, frustum, mapMode, stillness);
     // Opaque by program, then near to far, so the depth test turns away what is hidden before it
     // is shaded; transparent far to near, blended over it. A change of program costs the software
     // rasteriser far more than a draw, and the depth pass has already laid down the big faces, so
@@ -1616,15 +1660,22 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
         // Let the rasteriser start on the depth while the colour pass is sent.
         glFlush();
     }
+    // In a map the cuts go over the house and under what moves (drawn after them, as it is over
+    // a canvas).
+    const bool cuts = mapMode && mapPart_ != MapPart::Moving;
     int sent = 0;
     for (const Draw& d : opaque_) {
+        if (cuts && d.placement >= 0) continue;
         draw(d, mapMode);
         // Sent in parts, so the rasteriser shades one part while the next is being sent.
         if (!mapMode && ++sent % kDrawsPerFlush == 0) glFlush();
     }
 
-    if (mapMode && mapPart_ != MapPart::Moving && !opaque_.empty())
+    if (cuts && !opaque_.empty()) {
         drawMapCuts(camera, float(width) / float(height));
+        for (const Draw& d : opaque_)
+            if (d.placement >= 0) draw(d, mapMode);
+    }
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

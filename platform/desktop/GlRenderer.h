@@ -299,7 +299,15 @@ class GlRenderer : public Subsystem {
     // colour; call after the map's opaque draws, with opaque_ still holding them.
     void drawMapCuts(const Camera& camera, float aspect);
     void collectStatic(const Camera& camera, const Frustum& frustum, bool mapMode);
-    void collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode);
+    // Which moving views a pass takes: all, or (for a map's canvas and what goes over it) those
+    // that have kept still a while, or the others.
+    enum class Stillness { Any, Still, Moving };
+    void collectMoving(const Camera& camera, const Frustum& frustum, bool mapMode,
+                       Stillness stillness = Stillness::Any);
+    // Notes which moving views changed pose or look this frame; returns a sum over those a camera
+    // draws that have kept still for kStillFrames (their canvas holds them).
+    uint64_t stillViewsKey(const Camera& camera);
+    bool keptStill(const MeshView* view) const;
     void gatherLights(const Camera& camera, const Frustum& frustum);
     LightSet chooseLights(const Vec3& boundsMin, const Vec3& boundsMax) const;
     void spotsFirst(LightSet& set) const;
@@ -356,6 +364,7 @@ class GlRenderer : public Subsystem {
     // than the view, drawn again when the window would leave it.
     struct MapCanvas {
         RenderTarget target;
+        uint64_t still = 0;       // the moving views it holds (see stillViewsKey)
         Vec3 centre{0};           // where the camera stood when it was drawn
         uint64_t lastChange = 0;  // frame its slice or look last changed (0: never)
     };
@@ -372,6 +381,15 @@ class GlRenderer : public Subsystem {
     uint64_t canvasKey(const Camera& camera, int width, int height) const;
     uint64_t lookKey(const Camera& camera, int width, int height) const;
     enum class MapPart { All, Static, Moving };
+    // Moving views that keep still this many frames (closed doors, items lying about) go into a
+    // map's canvas instead of being drawn over it every time: a house's doors are thousands of
+    // triangles.
+    static constexpr uint64_t kStillFrames = 30;
+    struct Pose {
+        uint64_t key = 0, since = 0;  // its pose and look, and the frame they last changed
+    };
+    std::unordered_map<const MeshView*, Pose> poses_;
+    uint64_t posesFrame_ = ~0ull;
     MapPart mapPart_ = MapPart::All;
     RenderTarget view_;  // the screen camera's picture when it is drawn smaller than the target
     float viewScale_ = 1;

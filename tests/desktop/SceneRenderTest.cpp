@@ -519,6 +519,31 @@ TEST_F(SceneRender, AMapSlidingWithThePlayerShowsWhatAMapDrawnThereShows) {
     EXPECT_LT(slideCalls, renderer->stats().sceneDrawCalls) << "sliding draws only what moves";
 }
 
+TEST_F(SceneRender, AMapKeepsWhatStaysStillInItsCanvasAndNoTraceOfItOnceItMoves) {
+    loadRoom();
+    renderer->setTextureCameraInterval(1);
+    frame();
+    frame();
+    Object& eye = room.minimapCamera->object();
+    const float texel = 2 * room.minimapCamera->orthographicSize / float(room.minimapCamera->textureHeight);
+    auto slide = [&] {
+        eye.setLocalPosition(eye.localPosition() + eye.right() * texel);
+        frame();
+        return renderer->stats().sceneDrawCalls;
+    };
+    const int withMoving = slide();  // the door, the figure and the items go over the canvas
+    for (int i = 0; i < 35; ++i) frame();
+    slide();  // now still: the canvas is drawn again with them in it
+    EXPECT_LT(slide(), withMoving) << "what keeps still is not drawn over the canvas";
+
+    // The figure steps away: it leaves the canvas, so the map shows it only where it is now.
+    room.figure->setLocalPosition(room.figure->localPosition() + Vec3(1.5f, 0, 0));
+    frame();
+    Picture moved;
+    ASSERT_TRUE(renderer->readTexture("minimap", moved));
+    EXPECT_LT(differingShare(moved, mapDrawnAfresh(), 4), 0.001);
+}
+
 TEST_F(SceneRender, ASceneBuildsItsSurfacesProgramsWhenItLoads) {
     // A leather chest behind the camera at first: its program is built with the scene, so turning
     // round to it compiles nothing mid-game.
