@@ -809,8 +809,12 @@ uint64_t GlRenderer::stillViewsKey(const Camera& camera) {
             sum.mix(uint64_t(uint32_t(view->object().layer())));
             sum.mix(uint64_t(reinterpret_cast<uintptr_t>(view->mesh().get())));
             auto old = poses_.find(view);
-            const bool same = old != poses_.end() && old->second.key == sum.key;
-            poses[view] = {sum.key, same ? old->second.since : framesDrawn_};
+            if (old == poses_.end())
+                poses[view] = {sum.key, framesDrawn_, 0};
+            else if (old->second.key == sum.key)
+                poses[view] = old->second;
+            else
+                poses[view] = {sum.key, framesDrawn_, std::min(old->second.moves + 1, kMostStillDoublings)};
         }
         poses_ = std::move(poses);
     }
@@ -825,7 +829,7 @@ uint64_t GlRenderer::stillViewsKey(const Camera& camera) {
 
 bool GlRenderer::keptStill(const MeshView* view) const {
     auto found = poses_.find(view);
-    return found != poses_.end() && framesDrawn_ - found->second.since >= kStillFrames;
+    return found != poses_.end() && framesDrawn_ - found->second.since >= kStillFrames << found->second.moves;
 }
 
 uint64_t GlRenderer::lookKey(const Camera& camera, int width, int height) const {

@@ -383,10 +383,14 @@ class GlRenderer : public Subsystem {
     enum class MapPart { All, Static, Moving };
     // Moving views that keep still this many frames (closed doors, items lying about) go into a
     // map's canvas instead of being drawn over it every time: a house's doors are thousands of
-    // triangles.
+    // triangles. Each time a view moves again it must keep still twice as long (up to 64 times),
+    // so what stops and goes (the enemy on its rounds) does not have the canvas drawn again and
+    // again.
     static constexpr uint64_t kStillFrames = 30;
+    static constexpr uint32_t kMostStillDoublings = 6;
     struct Pose {
         uint64_t key = 0, since = 0;  // its pose and look, and the frame they last changed
+        uint32_t moves = 0;           // times it changed
     };
     std::unordered_map<const MeshView*, Pose> poses_;
     uint64_t posesFrame_ = ~0ull;

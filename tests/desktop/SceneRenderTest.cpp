@@ -534,7 +534,8 @@ TEST_F(SceneRender, AMapKeepsWhatStaysStillInItsCanvasAndNoTraceOfItOnceItMoves)
     const int withMoving = slide();  // the door, the figure and the items go over the canvas
     for (int i = 0; i < 35; ++i) frame();
     slide();  // now still: the canvas is drawn again with them in it
-    EXPECT_LT(slide(), withMoving) << "what keeps still is not drawn over the canvas";
+    const int allStill = slide();
+    EXPECT_LT(allStill, withMoving) << "what keeps still is not drawn over the canvas";
 
     // The figure steps away: it leaves the canvas, so the map shows it only where it is now.
     room.figure->setLocalPosition(room.figure->localPosition() + Vec3(1.5f, 0, 0));
@@ -542,6 +543,12 @@ TEST_F(SceneRender, AMapKeepsWhatStaysStillInItsCanvasAndNoTraceOfItOnceItMoves)
     Picture moved;
     ASSERT_TRUE(renderer->readTexture("minimap", moved));
     EXPECT_LT(differingShare(moved, mapDrawnAfresh(), 4), 0.001);
+
+    // Having moved, it must keep still longer before it goes back in: what stops and goes would
+    // otherwise have the canvas drawn again at every stop.
+    for (int i = 0; i < 35; ++i) frame();
+    slide();
+    EXPECT_GT(slide(), allStill) << "the figure is still drawn over the canvas";
 }
 
 TEST_F(SceneRender, ASceneBuildsItsSurfacesProgramsWhenItLoads) {
