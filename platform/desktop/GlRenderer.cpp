@@ -40,7 +40,7 @@ constexpr int kCanvasScale = 2;               // a map canvas spans this many of
 constexpr uint64_t kCanvasSettleFrames = 30;  // frames after its slice moved before it is drawn wide again
 constexpr GLsizei kMergeGap = 600;            // indices of hidden triangles a merged draw may take along
 constexpr GLsizei kDepthMergeGap = 1200;      // the same for the depth pass, whose triangles cost less
-constexpr int kDrawsPerFlush = 60;            // colour draws sent to the rasteriser at a time
+constexpr int kDrawsPerFlush = 30;            // colour draws sent to the rasteriser at a time
 constexpr size_t kMostFrameLights = 255;      // a light set holds byte indices
 constexpr int kMostSpots = 2;                 // lights of a draw that may be spots
 
