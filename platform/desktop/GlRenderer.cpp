@@ -796,8 +796,6 @@ uint64_t GlRenderer::stillViewsKey(const Camera& camera) {
     if (posesFrame_ != framesDrawn_) {
         // Once a frame: each moving view's pose and look against the last frame's.
         posesFrame_ = framesDrawn_;
-        std::unordered_map<const MeshView*, Pose> poses;
-        poses.reserve(views_.size());
         for (const MeshView* view : views_) {
             if (view->isStatic && blockedViews_.count(view)) continue;
             KeySum sum;
@@ -808,15 +806,14 @@ uint64_t GlRenderer::stillViewsKey(const Camera& camera) {
             sum.mix(uint64_t(uint32_t(view->surface())));
             sum.mix(uint64_t(uint32_t(view->object().layer())));
             sum.mix(uint64_t(reinterpret_cast<uintptr_t>(view->mesh().get())));
-            auto old = poses_.find(view);
-            if (old == poses_.end())
-                poses[view] = {sum.key, framesDrawn_, 0};
-            else if (old->second.key == sum.key)
-                poses[view] = old->second;
-            else
-                poses[view] = {sum.key, framesDrawn_, std::min(old->second.moves + 1, kMostStillDoublings)};
+            auto [at, fresh] = poses_.try_emplace(view, Pose{sum.key, framesDrawn_, 0, framesDrawn_});
+            Pose& pose = at->second;
+            pose.seen = framesDrawn_;
+            if (!fresh && pose.key != sum.key)
+                pose = {sum.key, framesDrawn_, std::min(pose.moves + 1, kMostStillDoublings), framesDrawn_};
         }
-        poses_ = std::move(poses);
+        // Views gone from the scene go from the list (their addresses may come back as others).
+        std::erase_if(poses_, [this](const auto& entry) { return entry.second.seen != framesDrawn_; });
     }
     KeySum sum;
     for (const MeshView* view : views_)

@@ -323,7 +323,7 @@ class GlRenderer : public Subsystem {
     Program map_, depth_;
     bool depthOnly_ = false;  // drawing the depth pass
     bool depthPrepass_ = true;
-    std::vector<Program> surfacePrograms_;  // by surface; a family's at its first member's index
+    std::vector<Program> surfacePrograms_;  // at the index shaders::programSurface gives each surface
     Program* current_ = nullptr;
     uint64_t viewStamp_ = 0;  // counts views drawn, so each program knows when its view changed
     Mat4 viewProjection_{1};
@@ -390,7 +390,8 @@ class GlRenderer : public Subsystem {
     static constexpr uint32_t kMostStillDoublings = 6;
     struct Pose {
         uint64_t key = 0, since = 0;  // its pose and look, and the frame they last changed
-        uint32_t moves = 0;           // times it changed
+        uint32_t moves = 0;           // times it changed, up to kMostStillDoublings
+        uint64_t seen = 0;            // the frame it was last among the scene's views
     };
     std::unordered_map<const MeshView*, Pose> poses_;
     uint64_t posesFrame_ = ~0ull;

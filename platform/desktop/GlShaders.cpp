@@ -248,14 +248,18 @@ Look surfaceLook(vec2 uv, float wall, float footprint) {
     // sugar, stone, glaze, hide, brushed and rusting metal; also a lamp's bulb (its own colour,
     // untinted) and the black that shows only its glow (the enemy's eyes and mouth). The weights
     // pick and scale the fetches' signals; a crack is a line through one, rust a patch of another.
-    l.albedo = mix(l.albedo, base.rgb, uLook[2].w);
-    vec4 a = noise4(uv * uLook[10].xy);
-    vec4 b = noise4(uv * uLook[2].z + uLook[10].z);
-    float crack = smoothstep(uLook[2].y, 0.0, abs(dot(a, uLook[3]) - 0.5));
+    // uLook holds, from 2 on (see lookConstants): [2] the fetches' scales and the second's
+    // offset; [3] the crack's signal; [4], [5] the first fetch's albedo weights, [6] the second's;
+    // [7] their bases and how hollow it is; [8] the relief's weights; [9] what a crack does and its
+    // width; [10] the rust's colour and whether the vertex colour is left out; [11] rust's signal.
+    l.albedo = mix(l.albedo, base.rgb, uLook[10].w);
+    vec4 a = noise4(uv * uLook[2].xy);
+    vec4 b = noise4(uv * uLook[2].z + uLook[2].w);
+    float crack = smoothstep(uLook[9].w, 0.0, abs(dot(a, uLook[3]) - 0.5));
     l.albedo *= (uLook[7].x + dot(a, uLook[4])) * (uLook[7].y + dot(a, uLook[5])) * (1.0 - crack * uLook[9].x);
     l.albedo *= uLook[7].z + dot(b, uLook[6]);
-    float rust = smoothstep(uLook[10].w, uLook[11].w, dot(b, uLook[12]));
-    l.albedo = mix(l.albedo, uLook[11].rgb, rust);
+    float rust = smoothstep(0.55, 0.7, dot(b, uLook[11]));
+    l.albedo = mix(l.albedo, uLook[10].rgb, rust);
     l.metallic = mix(l.metallic, 0.1, rust);
     l.roughness = mix(l.roughness, 0.9, crack * uLook[9].y);
     l.roughness = mix(l.roughness, 0.95, rust);
@@ -410,6 +414,11 @@ std::string glslFloat(float f) {
 
 }  // namespace
 
+namespace {
+// The small things' program is kept at paper's place.
+constexpr int kSharedProgram = int(Surface::Paper);
+}  // namespace
+
 int programSurface(int surface) {
     switch (Surface(std::clamp(surface, 0, surfaceCount() - 1))) {
         case Surface::Metal:
@@ -420,7 +429,7 @@ int programSurface(int surface) {
         case Surface::Ceramic:
         case Surface::Leather:
         case Surface::Bulb:
-        case Surface::Void: return int(Surface::Paper);
+        case Surface::Void: return kSharedProgram;
         default: return std::clamp(surface, 0, surfaceCount() - 1);
     }
 }
@@ -484,28 +493,24 @@ std::array<Vec4, kLookSlots> lookConstants(int surface) {
     std::array<Vec4, kLookSlots> out{};
     out[0] = Vec4(look.baseColor, look.opacity);
     out[1] = Vec4(look.roughness, look.metallic, look.patternScale, grain.bump);
-    if (programSurface(int(kind)) == int(Surface::Paper)) {
-        // A bulb shows its own colour untinted; the void is all hollow.
-        out[2] = Vec4(grain.scale, grain.crackWidth, grain.tintScale, kind == Surface::Bulb ? 1.0f : 0.0f);
+    if (sharesProgram(int(kind))) {
+        // A bulb shows its own colour without the vertex's tint; the void is all hollow.
+        out[2] = Vec4(grain.scale * grain.stretch, grain.tintScale, grain.tintOffset);
         out[3] = grain.crackChannel;
         out[4] = grain.first;
         out[5] = grain.second;
         out[6] = grain.tint;
         out[7] = Vec4(grain.firstBase, grain.secondBase, grain.tintBase, kind == Surface::Void ? 1.0f : 0.0f);
         out[8] = grain.relief;
-        out[9] = Vec4(grain.crackDarkens, grain.crackRoughens, grain.crackRelief, 0);
-        out[10] = Vec4(grain.scale * grain.stretch, grain.tintOffset, 0.55f);
-        out[11] = Vec4(grain.rustColor, 0.7f);
-        out[12] = grain.rustChannel;
+        out[9] = Vec4(grain.crackDarkens, grain.crackRoughens, grain.crackRelief, grain.crackWidth);
+        out[10] = Vec4(grain.rustColor, kind == Surface::Bulb ? 1.0f : 0.0f);
+        out[11] = grain.rustChannel;
     }
     return out;
 }
 
 bool sharesProgram(int surface) {
-    const int program = programSurface(surface);
-    for (int other = 0; other < surfaceCount(); ++other)
-        if (other != program && programSurface(other) == program) return true;
-    return false;
+    return programSurface(surface) == kSharedProgram;
 }
 
 std::string sceneFragmentSource(int surface, int lights) {
@@ -518,7 +523,7 @@ std::string sceneFragmentSource(int surface, int lights) {
     const bool shared = sharesProgram(int(kind));
     // The section of the shader that draws it: its own, or its family's.
     std::string section = kNames[int(kind)];
-    if (kind == Surface::Paper) section = "GRAIN";
+    if (shared) section = "GRAIN";
     // Surfaces without relief or fine analytic patterns skip the derivatives those need.
     const bool flat = kind == Surface::Glass;
     const bool footprint = kind == Surface::Wallpaper || kind == Surface::Wood ||
@@ -550,6 +555,7 @@ std::string sceneFragmentSource(int surface, int lights) {
     return s;
 }
 
+// The depth pass: nothing to colour.
 const char* const kDepthFragment = R"(#version 300 es
 precision mediump float;
 out vec4 fragColor;

@@ -12,7 +12,7 @@ extern const char* const kSceneVertex;
 // a megabyte or two): the surface whose program draws this one (a Surface index).
 int programSurface(int surface);
 // The constants a shared program takes for the surface it draws, as its uLook uniform.
-inline constexpr int kLookSlots = 13;
+inline constexpr int kLookSlots = 12;
 std::array<Vec4, kLookSlots> lookConstants(int surface);
 // Whether the program that draws this surface draws others too, and so takes uLook.
 bool sharesProgram(int surface);
