@@ -452,6 +452,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    // Showing a frame waits for the rasteriser and the display server; on a thread of its own that
+    // wait overlaps the next frame.
+    if (!window.presentOnThread(error)) hm::logLine("Frames are shown on the main thread: " + error);
 
     hm::Engine engine;
     std::string soundError;
@@ -471,6 +474,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
+    renderer.setBeforeWindowDraw([&window] { window.waitPresented(); });
     renderer.setViewScale(options.viewScale > 0 ? options.viewScale
                                                 : renderer.softwareRasteriser() ? kSoftwareViewScale : 1.0f);
     // Without a GPU the minimap follows at half the frame rate: redrawing it costs a software
@@ -551,12 +555,16 @@ int main(int argc, char** argv) {
             }
         }
         window.swap();
-        // The swap waits for the software rasteriser to finish, so this is the whole frame.
+        // The first frame counts once it is on the screen. After it, a frame is shown while the next
+        // is made, and that one draws into the window only once the last is out; so the time from
+        // one frame's start to the next is the whole frame.
+        if (frame == 1) window.waitPresented();
         const double frameMs = std::chrono::duration<double, std::milli>(clock::now() - frameStart).count();
         if (record) record->add(frameMs, renderer.stats());
         if (governor && !paused) renderer.setViewScale(governor->frame(frameMs));
         if (last) break;
     }
+    window.waitPresented();
     if (record) record->report(first, window.pixelWidth(), window.pixelHeight(), renderer.viewScale());
     hm::preferences().save();
     return 0;

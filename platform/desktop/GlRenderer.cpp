@@ -628,41 +628,47 @@ void GlRenderer::drawScene(const Scene* scene) {
         if (framesDrawn_ == trimAfter_) malloc_trim(0);
 #endif
     }
+    // The screen camera's view goes into a target of its own, the window's size or smaller, and
+    // is then copied (stretched) over the window, which has no depth buffer.
+    bool viewDrawn = false;
+    int w = 0, h = 0;
     if (screenCamera) {
-        const int w = viewWidth(), h = viewHeight();
-        if ((w < width_ || h < height_) && sizeTarget(view_, w, h)) {
-            // Drawn small, then stretched over the screen; the interface goes on at full size.
+        w = viewWidth();
+        h = viewHeight();
+        viewDrawn = sizeTarget(view_, w, h);
+        if (viewDrawn)
             drawView(*screenCamera, view_.framebuffer, 0, 0, w, h, false);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.framebuffer);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        } else {
-            if (view_.framebuffer) releaseTarget(view_);
-            drawView(*screenCamera, 0, 0, 0, width_, height_, false);
-        }
+        else if (!viewTargetFailed_)
+            logLine("the view's render target is incomplete: the screen shows only the interface");
+        viewTargetFailed_ = !viewDrawn;
         building_.lights = int(frameLights_.size());
-    } else {
-        // No camera: the interface over black. (A camera's view clears the screen itself.)
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width_, height_);
-        glDepthMask(GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    // The interface and the overlay on top of the picture.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width_, height_);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The interface and the overlay are laid out while the rasteriser finishes the view.
     painter_.begin(width_, height_);
     if (scene && drawInterface_)
         interface_.draw(*scene, painter_, font_, width_, height_,
                         [this](const std::string& name) { return texture(name); });
     if (debugOverlay_) drawOverlay();
+
+    // The window from here on: the last frame may still be being shown from it.
+    if (beforeWindowDraw_) beforeWindowDraw_();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
+    if (viewDrawn) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.framebuffer);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                          w == width_ && h == height_ ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        // No camera: the interface over black.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     painter_.end();
     current_ = nullptr;  // the painter used a program of its own
     glDisable(GL_BLEND);

@@ -2,6 +2,7 @@
 #include <GLES3/gl3.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,6 +126,10 @@ class GlRenderer : public Subsystem {
 
     // Draws a scene into the default framebuffer now (render() does this for the engine's scene).
     void drawScene(const Scene* scene);
+
+    // Called before each frame first draws into the window (the default framebuffer): a window
+    // that shows frames on another thread waits there until the last one is out.
+    void setBeforeWindowDraw(std::function<void()> wait) { beforeWindowDraw_ = std::move(wait); }
 
     // The frame just drawn, read back before it is shown.
     bool readPixels(Picture& out) const;
@@ -396,7 +401,9 @@ class GlRenderer : public Subsystem {
     std::unordered_map<const MeshView*, Pose> poses_;
     uint64_t posesFrame_ = ~0ull;
     MapPart mapPart_ = MapPart::All;
-    RenderTarget view_;  // the screen camera's picture when it is drawn smaller than the target
+    RenderTarget view_;  // the screen camera's picture, copied over the target
+    bool viewTargetFailed_ = false;
+    std::function<void()> beforeWindowDraw_;
     float viewScale_ = 1;
     bool software_ = false;
 

@@ -1,5 +1,8 @@
 #include "platform/desktop/Window.h"
 
+#include <GLES3/gl3.h>
+#include <dlfcn.h>
+
 namespace hm {
 
 Window::~Window() {
@@ -17,7 +20,10 @@ bool Window::open(const WindowOptions& options, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // Nothing is drawn into the window with a depth test (see the class comment): a depth buffer
+    // the size of the screen would only take memory.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -51,6 +57,7 @@ bool Window::open(const WindowOptions& options, std::string& error) {
 }
 
 void Window::close() {
+    stopPresenting();
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -119,8 +126,141 @@ void Window::pollEvents(const std::function<void(const SDL_Event&)>& handler) {
     }
 }
 
+namespace {
+
+// Whether the calling thread's current context is a GLX one: SDL loads the GL libraries itself,
+// so ask the one that is already loaded, if any.
+bool currentContextIsGlx() {
+    void* glx = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!glx) return false;
+    using GetCurrent = void* (*)();
+    auto current = reinterpret_cast<GetCurrent>(dlsym(glx, "glXGetCurrentContext"));
+    const bool yes = current && current() != nullptr;
+    dlclose(glx);
+    return yes;
+}
+
+}  // namespace
+
+bool Window::presentOnThread(std::string& error) {
+    if (presenter_.joinable()) return true;
+    if (!window_ || !context_) {
+        error = "no window";
+        return false;
+    }
+    // EGL lets a window be current to one context at a time; GLX lets several draw to it, and
+    // its swap shows what any of them drew.
+    if (!currentContextIsGlx()) {
+        error = "the window system does not let a second context show this window's frames";
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    presentContext_ = SDL_GL_CreateContext(window_);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    // Creating it made it current here; the drawing context goes back.
+    SDL_GL_MakeCurrent(window_, context_);
+    if (!presentContext_) {
+        error = std::string("no second context: ") + SDL_GetError();
+        return false;
+    }
+    swapInterval_ = vsync_ ? -1 : 0;
+    bool started = false, ok = false;
+    std::string reason;
+    presenter_ = std::thread([this, &started, &ok, &reason] {
+        const bool current = SDL_GL_MakeCurrent(window_, presentContext_) == 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ok = current;
+            if (!current) reason = SDL_GetError();
+            started = true;
+        }
+        changed_.notify_all();
+        if (current) present();
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return started; });
+    lock.unlock();
+    if (!ok) {
+        presenter_.join();
+        SDL_GL_DeleteContext(presentContext_);
+        presentContext_ = nullptr;
+        error = "the second context cannot be made current: " + reason;
+        return false;
+    }
+    return true;
+}
+
+void Window::present() {
+    int interval = -1;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || pendingFence_; });
+        if (!pendingFence_) break;
+        GLsync fence = static_cast<GLsync>(pendingFence_);
+        pendingFence_ = nullptr;
+        lock.unlock();
+        // The swap takes the window's back buffer as it is: first the drawing context's commands
+        // must have been carried out. (A wait that fails has nothing left to wait for.)
+        while (glClientWaitSync(fence, 0, 1'000'000'000) == GL_TIMEOUT_EXPIRED) {
+        }
+        glDeleteSync(fence);
+        if (const int wanted = swapInterval_; wanted != interval) {
+            if (SDL_GL_SetSwapInterval(wanted) != 0 && wanted < 0) SDL_GL_SetSwapInterval(1);
+            interval = wanted;
+        }
+        SDL_GL_SwapWindow(window_);
+        lock.lock();
+        ++presented_;
+        changed_.notify_all();
+    }
+    lock.unlock();
+    SDL_GL_MakeCurrent(window_, nullptr);
+}
+
+void Window::stopPresenting() {
+    if (!presenter_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    // The frame handed over last is still shown before the thread ends.
+    presenter_.join();
+    stopping_ = false;
+    SDL_GL_DeleteContext(presentContext_);
+    presentContext_ = nullptr;
+    if (window_ && context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+void Window::waitPresented() {
+    if (!presenter_.joinable()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return presented_ == handed_; });
+}
+
+uint64_t Window::framesPresented() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return presented_;
+}
+
 void Window::swap() {
-    if (window_) SDL_GL_SwapWindow(window_);
+    if (!window_) return;
+    if (!presenter_.joinable()) {
+        SDL_GL_SwapWindow(window_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        handed_ = ++presented_;
+        return;
+    }
+    // One frame in flight: the renderer has already waited before drawing into the window.
+    waitPresented();
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pendingFence_ = fence;
+        ++handed_;
+    }
+    changed_.notify_all();
 }
 
 void Window::setFullscreen(bool on) {
@@ -138,13 +278,18 @@ void Window::setFullscreen(bool on) {
 }
 
 void Window::setVsync(bool on) {
+    vsync_ = on;
+    if (presenter_.joinable()) {
+        // The presenting context swaps: it takes the interval before its next swap.
+        swapInterval_ = on ? -1 : 0;
+        return;
+    }
     // Adaptive sync first where the driver has it, plain vsync otherwise.
     if (on) {
         if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     } else {
         SDL_GL_SetSwapInterval(0);
     }
-    vsync_ = on;
 }
 
 void Window::resize(int width, int height) {

@@ -1,8 +1,13 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace hm {
 
@@ -15,9 +20,10 @@ struct WindowOptions {
     bool hidden = false;  // tests draw without showing the window
 };
 
-// The game's window and its OpenGL ES 3.0 context. Tracks what the app must react to: size in
-// pixels (which differs from the window size on high-DPI screens), fullscreen, focus lost and
-// minimised (so the game can pause), and the close request. Keys are the app's: it binds F11 to
+// The game's window and its OpenGL ES 3.0 context. The window's own framebuffer has colour only:
+// the scene is drawn into a target of its own and copied over, the interface goes on top. Tracks what the app
+// must react to: size in pixels (which differs from the window size on high-DPI screens), fullscreen, focus
+// lost and minimised (so the game can pause), and the close request. Keys are the app's: it binds F11 to
 // toggleFullscreen().
 class Window {
   public:
@@ -35,8 +41,20 @@ class Window {
     // Handles all pending events. The window's own (resize, focus, minimise, close) are dealt with
     // first; then each event, those included, goes to handler when there is one.
     void pollEvents(const std::function<void(const SDL_Event&)>& handler = {});
-    // Shows the frame just drawn.
+    // Shows the frame just drawn. While presenting on a thread it hands the frame over and returns
+    // at once: the next frame may be drawn off screen meanwhile, but waitPresented() must come before
+    // anything draws into the window again.
     void swap();
+    // Moves presenting to a thread of its own, with a second context that shares this one's objects
+    // and is current to the same window: the frame's wait for the rasteriser and the display
+    // server's copy of the picture then overlap the next frame's work. Only where the window system
+    // lets two contexts share a window (GLX); false with the reason otherwise, and presenting stays
+    // on the calling thread. close() ends the thread.
+    bool presentOnThread(std::string& error);
+    bool presentsOnThread() const { return presenter_.joinable(); }
+    // Blocks until every frame handed over has been shown (at once when presenting inline).
+    void waitPresented();
+    uint64_t framesPresented();
 
     int pixelWidth() const { return pixelWidth_; }  // drawable size in pixels
     int pixelHeight() const { return pixelHeight_; }
@@ -66,9 +84,20 @@ class Window {
 
   private:
     void refreshSize();
+    void present();
+    void stopPresenting();
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    // Presenting on a thread: the frame handed over is a fence in the drawing context's commands.
+    SDL_GLContext presentContext_ = nullptr;
+    std::thread presenter_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    void* pendingFence_ = nullptr;
+    uint64_t handed_ = 0, presented_ = 0;
+    bool stopping_ = false;
+    std::atomic<int> swapInterval_{0};
     bool ownsVideo_ = false;
     int pixelWidth_ = 0, pixelHeight_ = 0, width_ = 0, height_ = 0;
     int windowedWidth_ = 0, windowedHeight_ = 0;  // to return to from fullscreen

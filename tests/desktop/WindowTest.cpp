@@ -1,13 +1,94 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/Object.h"
+#include "platform/desktop/GlProgram.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DemoRoom.h"
 #include "tests/desktop/DesktopFixture.h"
+#include "tests/desktop/OnScreen.h"
 
 namespace hm {
 namespace {
 
 using testing_desktop::DesktopTest;
+using testing_desktop::windowOnScreen;
 
 class WindowModes : public DesktopTest {};
+
+TEST_F(WindowModes, AThreadOfItsOwnShowsEveryFrameAsItWasDrawn) {
+    std::string error;
+    if (!window.presentOnThread(error)) GTEST_SKIP() << error;
+    EXPECT_TRUE(window.presentsOnThread());
+    renderer->setBeforeWindowDraw([this] { window.waitPresented(); });
+    DemoRoom room;
+    load([&room](Scene& s) { room = buildDemoRoom(s); });
+    Object& eye = room.playerCamera->object();
+    const uint64_t before = window.framesPresented();
+    // The view turns every frame, so each frame differs from the last: a frame shown early (before
+    // the rasteriser was done with it), late or twice would not be the one drawn. Nothing reads the
+    // frame back before it is handed over, which would wait for the rasteriser itself; the picture
+    // drawn is read once it is out (this display's swap leaves it in place).
+    for (int i = 0; i < 12; ++i) {
+        eye.setLocalRotation(eye.localRotation() * glm::angleAxis(glm::radians(4.0f), Vec3(0, 1, 0)));
+        engine.runFrame(1.0 / 60);
+        window.swap();
+        window.waitPresented();
+        const Picture shown = windowOnScreen(window.handle(), window.pixelWidth(), window.pixelHeight());
+        Picture drawn;
+        ASSERT_TRUE(renderer->readPixels(drawn));
+        ASSERT_EQ(shown.width, drawn.width);
+        ASSERT_EQ(shown.height, drawn.height);
+        EXPECT_EQ(differingShare(drawn, shown, 0), 0.0) << "frame " << i;
+    }
+    EXPECT_EQ(window.framesPresented(), before + 12);
+
+    // A frame that takes the rasteriser long (a loop in every pixel) is shown only once it is done.
+    const char* vertex = R"(#version 300 es
+        void main() {
+            vec2 corner = vec2(float(gl_VertexID % 2), float(gl_VertexID / 2));
+            gl_Position = vec4(corner * 4.0 - 1.0, 0.0, 1.0);
+        })";
+    const char* fragment = R"(#version 300 es
+        precision highp float;
+        uniform int uSteps;
+        out vec4 color;
+        void main() {
+            float x = gl_FragCoord.x;
+            for (int i = 0; i < uSteps; ++i) x = fract(sin(x) * 43758.5453);
+            color = vec4(1.0, step(2.0, x), 0.0, 1.0);  // x < 1: red
+        })";
+    GlProgram slow;
+    ASSERT_TRUE(slow.build(vertex, fragment, error)) << error;
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, window.pixelWidth(), window.pixelHeight());
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    window.swap();
+    window.waitPresented();
+    slow.use();
+    glUniform1i(slow.uniform("uSteps"), 3000);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    window.swap();
+    window.waitPresented();
+    const Picture red = windowOnScreen(window.handle(), window.pixelWidth(), window.pixelHeight());
+    ASSERT_FALSE(red.rgba.empty());
+    size_t notRed = 0;
+    for (size_t i = 0; i < red.rgba.size(); i += 4)
+        notRed += red.rgba[i] != 255 || red.rgba[i + 1] != 0 || red.rgba[i + 2] != 0;
+    EXPECT_EQ(notRed, 0u) << "of " << red.rgba.size() / 4 << " pixels";
+    glDeleteVertexArrays(1, &vao);
+
+    // Closing with a frame handed over still shows it and ends the thread.
+    engine.runFrame(1.0 / 60);
+    window.swap();
+    renderer.reset();
+    window.close();
+    EXPECT_FALSE(window.presentsOnThread());
+}
 
 TEST_F(WindowModes, FullscreenCoversTheDisplayAndGivesTheWindowBack) {
     SDL_Rect display{};
