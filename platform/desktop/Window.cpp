@@ -175,7 +175,10 @@ bool Window::presentOnThread(std::string& error) {
             started = true;
         }
         changed_.notify_all();
-        if (current) present();
+        if (current)
+            present();
+        else
+            SDL_TLSCleanup();
     });
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return started; });
@@ -215,6 +218,8 @@ void Window::present() {
     }
     lock.unlock();
     SDL_GL_MakeCurrent(window_, nullptr);
+    // SDL keeps the current context per thread; a thread it did not start must free that itself.
+    SDL_TLSCleanup();
 }
 
 void Window::stopPresenting() {
