@@ -1,6 +1,7 @@
 // hushmoor: the game in a window, with sound, keyboard, mouse, gamepad and touch.
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,10 +22,10 @@
 #include "content/ContentScenes.h"
 #include "front_end/Game.h"
 #include "front_end/GameValues.h"
-#include "platform/core/Log.h"
-#include "platform/desktop/GlRenderer.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/OpenUrl.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlAddressOpener.h"
@@ -336,6 +337,15 @@ double statusMegabytes(const char* key) {
 
 constexpr std::string_view kBenchmarkScene = "8";
 
+// Cores this process may run on (its affinity, which a container or taskset narrows).
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return SDL_GetCPUCount();
+}
+constexpr int kCoresToPresentOnThread = 6;
+
 // CPU time used so far, ms: by every thread of the process (the rasteriser's too), or by this one.
 double cpuMilliseconds(int who) {
     rusage usage{};
@@ -453,8 +463,12 @@ int main(int argc, char** argv) {
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // Showing a frame waits for the rasteriser and the display server; on a thread of its own that
-    // wait overlaps the next frame.
-    if (!window.presentOnThread(error)) hm::logLine("Frames are shown on the main thread: " + error);
+    // wait overlaps the next frame. With few cores the overlap only has the threads contend (and
+    // the frames made ahead hold memory), so there frames are shown here.
+    if (usableCores() < kCoresToPresentOnThread)
+        hm::logLine("Frames are shown on the main thread: " + std::to_string(usableCores()) + " cores");
+    else if (!window.presentOnThread(error))
+        hm::logLine("Frames are shown on the main thread: " + error);
 
     hm::Engine engine;
     std::string soundError;
