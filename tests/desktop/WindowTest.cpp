@@ -42,6 +42,27 @@ TEST_F(WindowModes, AThreadOfItsOwnShowsEveryFrameAsItWasDrawn) {
     }
     EXPECT_EQ(window.framesPresented(), before + 12);
 
+    // A window that changes size while frames are shown from the thread shows them at the new size.
+    window.resize(800, 450);
+    for (int i = 0; i < 300 && window.pixelWidth() != 800; ++i) {
+        window.pollEvents();
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(window.pixelWidth(), 800);
+    renderer->setTargetSize(window.pixelWidth(), window.pixelHeight());
+    for (int i = 0; i < 2; ++i) {
+        engine.runFrame(1.0 / 60);
+        window.swap();
+    }
+    window.waitPresented();
+    {
+        const Picture shown = windowOnScreen(window.handle(), window.pixelWidth(), window.pixelHeight());
+        Picture drawn;
+        ASSERT_TRUE(renderer->readPixels(drawn));
+        ASSERT_EQ(shown.width, 800);
+        EXPECT_EQ(differingShare(drawn, shown, 0), 0.0);
+    }
+
     // A frame that takes the rasteriser long (a loop in every pixel) is shown only once it is done.
     const char* vertex = R"(#version 300 es
         void main() {
