@@ -41,6 +41,11 @@ constexpr uint64_t kCanvasSettleFrames = 30;  // frames after its slice moved be
 constexpr GLsizei kMergeGap = 600;            // indices of hidden triangles a merged draw may take along
 constexpr GLsizei kDepthMergeGap = 1200;      // the same for the depth pass, whose triangles cost less
 constexpr int kDrawsPerFlush = 30;            // colour draws sent to the rasteriser at a time
+// The depth pass takes the big faces of the cells this near (m). Near the eye they cover most of
+// the screen and hide much; further off they are small, mostly behind nearer ones, and the colour
+// pass, near to far, turns away what they hide about as well, while laying them down first costs
+// the main thread as much as near ones.
+constexpr float kDepthPassReach = 3.0f;
 constexpr size_t kMostFrameLights = 255;      // a light set holds byte indices
 constexpr int kMostSpots = 2;                 // lights of a draw that may be spots
 
@@ -1402,7 +1407,7 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
             }
             const LightSet lights = chooseLights(cell.boundsMin, cell.boundsMax);
             const float nearest = distanceToBox(eye_, cell.boundsMin, cell.boundsMax);
-            if (cell.occluderCount > 0)
+            if (cell.occluderCount > 0 && nearest < kDepthPassReach)
                 depthDraws_.push_back(
                     {block->occluderVao, cell.occluderFirst, cell.occluderCount, 0, -1, nearest, {}});
             const float centre = glm::distance(eye_, (cell.boundsMin + cell.boundsMax) * 0.5f);
