@@ -465,8 +465,8 @@ int main(int argc, char** argv) {
     // Showing a frame waits for the rasteriser and the display server; on a thread of its own that
     // wait overlaps the next frame. With few cores the overlap only has the threads contend (and
     // the frames made ahead hold memory), so there frames are shown here.
-    if (usableCores() < kCoresToPresentOnThread)
-        hm::logLine("Frames are shown on the main thread: " + std::to_string(usableCores()) + " cores");
+    if (const int cores = usableCores(); cores < kCoresToPresentOnThread)
+        hm::logLine("Frames are shown on the main thread: " + std::to_string(cores) + " cores");
     else if (!window.presentOnThread(error))
         hm::logLine("Frames are shown on the main thread: " + error);
 

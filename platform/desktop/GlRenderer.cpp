@@ -666,7 +666,7 @@ void GlRenderer::drawScene(const Scene* scene) {
                           w == width_ && h == height_ ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else {
-        // No camera: the interface over black.
+        // No camera (or no target to draw it in): the interface over black.
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }

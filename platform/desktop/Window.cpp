@@ -243,7 +243,7 @@ void Window::waitPresented() {
     changed_.wait(lock, [this] { return presented_ == handed_; });
 }
 
-uint64_t Window::framesPresented() {
+uint64_t Window::framesPresented() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return presented_;
 }

@@ -21,10 +21,10 @@ struct WindowOptions {
 };
 
 // The game's window and its OpenGL ES 3.0 context. The window's own framebuffer has colour only:
-// the scene is drawn into a target of its own and copied over, the interface goes on top. Tracks what the app
-// must react to: size in pixels (which differs from the window size on high-DPI screens), fullscreen, focus
-// lost and minimised (so the game can pause), and the close request. Keys are the app's: it binds F11 to
-// toggleFullscreen().
+// the scene is drawn into a target of its own and copied over, the interface goes on top. Tracks
+// what the app must react to: size in pixels (which differs from the window size on high-DPI
+// screens), fullscreen, focus lost and minimised (so the game can pause), and the close request.
+// Keys are the app's: it binds F11 to toggleFullscreen().
 class Window {
   public:
     Window() = default;
@@ -54,7 +54,7 @@ class Window {
     bool presentsOnThread() const { return presenter_.joinable(); }
     // Blocks until every frame handed over has been shown (at once when presenting inline).
     void waitPresented();
-    uint64_t framesPresented();
+    uint64_t framesPresented() const;
 
     int pixelWidth() const { return pixelWidth_; }  // drawable size in pixels
     int pixelHeight() const { return pixelHeight_; }
@@ -92,7 +92,7 @@ class Window {
     // Presenting on a thread: the frame handed over is a fence in the drawing context's commands.
     SDL_GLContext presentContext_ = nullptr;
     std::thread presenter_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     void* pendingFence_ = nullptr;
     uint64_t handed_ = 0, presented_ = 0;

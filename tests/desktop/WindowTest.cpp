@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/core/Object.h"
 #include "platform/desktop/GlProgram.h"
 #include "platform/render/Camera.h"
@@ -13,7 +15,18 @@ namespace {
 using testing_desktop::DesktopTest;
 using testing_desktop::windowOnScreen;
 
-class WindowModes : public DesktopTest {};
+class WindowModes : public DesktopTest {
+  protected:
+    // What the display server shows in the window is the frame drawn last, to the pixel.
+    void expectShownAsDrawn(const std::string& which) {
+        const Picture shown = windowOnScreen(window.handle(), window.pixelWidth(), window.pixelHeight());
+        Picture drawn;
+        ASSERT_TRUE(renderer->readPixels(drawn));
+        ASSERT_EQ(shown.width, drawn.width) << which;
+        ASSERT_EQ(shown.height, drawn.height) << which;
+        EXPECT_EQ(differingShare(drawn, shown, 0), 0.0) << which;
+    }
+};
 
 TEST_F(WindowModes, AThreadOfItsOwnShowsEveryFrameAsItWasDrawn) {
     std::string error;
@@ -33,12 +46,7 @@ TEST_F(WindowModes, AThreadOfItsOwnShowsEveryFrameAsItWasDrawn) {
         engine.runFrame(1.0 / 60);
         window.swap();
         window.waitPresented();
-        const Picture shown = windowOnScreen(window.handle(), window.pixelWidth(), window.pixelHeight());
-        Picture drawn;
-        ASSERT_TRUE(renderer->readPixels(drawn));
-        ASSERT_EQ(shown.width, drawn.width);
-        ASSERT_EQ(shown.height, drawn.height);
-        EXPECT_EQ(differingShare(drawn, shown, 0), 0.0) << "frame " << i;
+        expectShownAsDrawn("frame " + std::to_string(i));
     }
     EXPECT_EQ(window.framesPresented(), before + 12);
 
@@ -55,13 +63,7 @@ TEST_F(WindowModes, AThreadOfItsOwnShowsEveryFrameAsItWasDrawn) {
         window.swap();
     }
     window.waitPresented();
-    {
-        const Picture shown = windowOnScreen(window.handle(), window.pixelWidth(), window.pixelHeight());
-        Picture drawn;
-        ASSERT_TRUE(renderer->readPixels(drawn));
-        ASSERT_EQ(shown.width, 800);
-        EXPECT_EQ(differingShare(drawn, shown, 0), 0.0);
-    }
+    expectShownAsDrawn("resized");
 
     // A frame that takes the rasteriser long (a loop in every pixel) is shown only once it is done.
     const char* vertex = R"(#version 300 es
