@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "front_end/FirstRunSettings.h"
 #include "front_end/SettingsKeys.h"
 #include "level_ui/SoundContr.h"
 #include "level_ui/UIController.h"
@@ -103,6 +104,8 @@ FirstPersonController::~FirstPersonController() = default;
 
 void FirstPersonController::onStart() {
     Engine& engine = this->engine();
+    // Started straight into a house (no main menu before it), the settings are still first-run.
+    writeFirstRunSettings(preferences());
     m_IsChased = false;
     m_DonutCount = 0;
     m_LevelNumber = levelNumberOf(engine.activeSceneName());
@@ -144,6 +147,11 @@ void FirstPersonController::onStart() {
     if (m_Camera) m_MouseLook.Init(object(), m_Camera->object());
     applyStoredVolumes();
     UpdateSensitOptions();
+    // From here on a slider moved in the pause window is saved and heard at once, so no way out
+    // of the level (restart, main menu) loses it. Not before: the start-up's own assignments would
+    // write a slider's scene value over a stored one not yet applied.
+    for (Slider* slider : {m_SensitivitySlider, m_VolumeSlider, m_MusicVolumeSlider})
+        if (slider) slider->valueChanged.addListener([this](float) { UpdateSensitOptions(); });
 }
 
 void FirstPersonController::CheckStartSettings() {
