@@ -447,11 +447,6 @@ int main(int argc, char** argv) {
     }
     hm::setLogFile(dataDir.path + "/log.txt");
     hm::setPreferences(std::make_unique<hm::FilePreferences>(dataDir.path));
-    // Each launch plays differently unless a seed is asked for; the log keeps it for a replay.
-    const uint64_t seed = options.seed ? *options.seed
-                                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
-    hm::Random::global().seed(seed);
-    hm::logLine("seed " + std::to_string(seed));
 
     // With no display SDL quietly falls back to drawing off screen; a player wants to be told.
     bool chosenDriver = std::getenv("SDL_VIDEODRIVER") != nullptr;
@@ -488,6 +483,11 @@ int main(int argc, char** argv) {
     else if (!window.presentOnThread(error))
         hm::logLine("Frames are shown on the main thread: " + error);
 
+    // Each launch plays differently unless a seed is asked for; the log keeps it for a replay.
+    const uint64_t seed = options.seed ? *options.seed
+                                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    hm::Random::global().seed(seed);
+    hm::logLine("seed " + std::to_string(seed));
     hm::Engine engine;
     std::string soundError;
     auto device = hm::openSoundDevice(soundError);
