@@ -34,6 +34,7 @@ void printHelp() {
         "  --bot LEVEL|all   play a level (or all fifteen) with the player bot\n"
         "  --seeds A-B       with --bot: play each level once for every seed from A to B\n"
         "  --bot-time S      with --bot: game seconds before a game counts as timed out (default 600)\n"
+        "  --bot-trace       with --bot: a line on stderr at every change of the bot's mind\n"
         "  --check-content   build every scene of the build list, report each error, exit 0 only if all build\n"
         "  --quiet           no log lines on stderr\n"
         "  --help            this text");
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     std::vector<int> botLevels;
     uint64_t firstSeed = 1, lastSeed = 0;  // lastSeed 0: the one --seed
     double botTime = 600;
+    bool botTrace = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> std::string {
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
             }
             firstSeed = from;
             lastSeed = to;
+        } else if (a == "--bot-trace") {
+            botTrace = true;
         } else if (a == "--bot-time") {
             char* end = nullptr;
             const std::string v = value("--bot-time");
@@ -152,6 +156,7 @@ int main(int argc, char** argv) {
         };
         const bool several = botLevels.size() > 1 || lastSeed > firstSeed;
         bot.progress = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+        if (botTrace) bot.trace = bot.progress;
         std::vector<hm::BotResult> results;
         bool error = false;
         for (int level : botLevels)

@@ -63,6 +63,7 @@ BotResult runBotLevel(int level, uint64_t seed, const BotRunOptions& options) {
     const double start = engine.clock().gameTime();
 
     PlayerBot bot(engine);
+    if (options.trace) bot.setTrace(options.trace);
     if (!bot.begin(error)) {
         result.error = error;
         return result;

@@ -31,6 +31,8 @@ struct BotRunOptions {
     // A line now and then on long runs (empty: none).
     std::function<void(const std::string&)> progress;
     double progressEvery = 60;  // s of game time between progress lines
+    // Every change of the bot's mind, with times and places (empty: none).
+    std::function<void(const std::string&)> trace;
 };
 
 // Plays one level in a fresh engine and process state, seeded, as a first-time player who picked

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "level_ui/UIController.h"
 #include "platform/core/Engine.h"
@@ -104,6 +105,15 @@ void PlayerBot::walkTo(const Vec3& point) {
     setMode(Mode::Task);
 }
 
+void PlayerBot::note(const std::string& what) const {
+    if (!trace_) return;
+    char line[200];
+    const Vec3 p = senses_.feet(), e = watch_.position();
+    std::snprintf(line, sizeof line, "%7.2f  %-22s player (%.1f %.1f %.1f)  enemy (%.1f %.1f %.1f)%s", now_,
+                  what.c_str(), p.x, p.y, p.z, e.x, e.y, e.z, watch_.known() ? "" : " (last known)");
+    trace_(line);
+}
+
 void PlayerBot::setMode(Mode m) {
     if (m == mode_) return;
     mode_ = m;
@@ -113,6 +123,7 @@ void PlayerBot::setMode(Mode m) {
     follower_.stop();
     controls_.setMove(Vec2(0));
     controls_.setRun(false);
+    note(activity());
 }
 
 void PlayerBot::beforeFrame(float dt) {
@@ -444,10 +455,12 @@ void PlayerBot::insertPadlock(int door) {
     extra.push_back({TaskStep::Kind::OpenPadlock, d.doorway->name()});
     steps_.insert(steps_.begin() + long(step_), extra.begin(), extra.end());
     routeValid_ = false;
+    note(activity());
 }
 
 void PlayerBot::stepDone() {
     ++step_;
+    note(activity());
     routeValid_ = false;
     atGoalFor_ = 0;
     reentering_ = false;

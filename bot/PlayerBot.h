@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ class PlayerBot {
     void walkTo(const Vec3& point);
     // Whether a danger check runs (off: walks regardless of the enemy).
     void setCaution(bool on) { caution_ = on; }
+    // Told of every change of mode and step, with the time and where the player and the enemy are.
+    void setTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
 
   private:
     struct Refuge {
@@ -79,6 +82,7 @@ class PlayerBot {
     bool findRefuge(bool hunted, Refuge& out);
     bool tryHide();
     void watchEnemy(float dt);
+    void note(const std::string& what) const;
 
     Engine& engine_;
     BotSenses senses_;
@@ -107,6 +111,7 @@ class PlayerBot {
     Refuge refuge_;
     int fleeBed_ = -1;
     mutable std::vector<Vec3> scratch_;
+    std::function<void(const std::string&)> trace_;
 };
 
 }  // namespace hm
