@@ -249,17 +249,16 @@ TEST_F(ObjectivesTest, ACatchHidesTheHeldItemAtOnceAndTheGameOverWindowFollowsAf
 }
 
 TEST_F(ObjectivesTest, ACatchDuringAWinCountdownLosesTheLevel) {
-    struct Case {
-        const char* level;
-        void (FirstPersonController::*start)();
-    };
-    for (Case c : {Case{"10", &FirstPersonController::ActivateObject},
-                   Case{"15", &FirstPersonController::DisActivateObject}}) {
-        SCOPED_TRACE(c.level);
+    // Level 10's activation and level 15's finale both win 10 s after the press.
+    for (const char* level : {"10", "15"}) {
+        SCOPED_TRACE(level);
         preferences().setInt("CompletedLevels", 9);
-        load(c.level);
+        load(level);
         run(2);
-        (fpc->*c.start)();
+        if (std::string(level) == "10")
+            fpc->ActivateObject();
+        else
+            fpc->DisActivateObject();
         run(250);  // 5 s into the 10 s countdown
         fpc->GameOver();
         run(800);  // past the countdown and any win window it could bring
