@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/ContentScenes.h"
+#include "platform/app/CommandLine.h"
 #include "front_end/Game.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
@@ -12,71 +13,37 @@
 #include "platform/web/WebRequest.h"
 #include "player/ScenarioPlayer.h"
 
-namespace {
-
-void printHelp() {
-    std::puts(
-        "usage: hushmoor-sim [options] SCRIPT...\n"
-        "Runs scenario scripts headless, each in a fresh process state, and ends with 'N passed, M failed'.\n"
-        "Exit 0 when every check passes, 1 when a check fails, 2 for a script or content error.\n"
-        "\n"
-        "options:\n"
-        "  --frame-time S    seconds per simulated frame (default 0.0166667)\n"
-        "  --seed N          the random source's seed before each script (default 1)\n"
-        "  --data-dir DIR    keep preferences in DIR (default: in memory, nothing on disk)\n"
-        "  --content DIR     scene data folder (default: the source tree's content/)\n"
-        "  --check-content   build every scene of the build list, report each error, exit 0 only if all build\n"
-        "  --quiet           no log lines on stderr\n"
-        "  --help            this text");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     hm::ScenarioOptions options;
-    std::string contentDir = hm::defaultContentDirectory();
+    std::string contentDir, dataDir;
     std::vector<std::string> scripts;
     bool checkContent = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "hushmoor-sim: %s needs a value\n", name);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            printHelp();
-            return 0;
-        } else if (a == "--frame-time") {
-            options.frameTime = std::atof(value("--frame-time").c_str());
-            if (!(options.frameTime > 0 && options.frameTime < 1)) {
-                std::fprintf(stderr, "hushmoor-sim: --frame-time must be between 0 and 1 second\n");
-                return 2;
-            }
-        } else if (a == "--seed") {
-            options.seed = std::strtoull(value("--seed").c_str(), nullptr, 10);
-        } else if (a == "--data-dir") {
-            auto dir = hm::findDataDirectory(value("--data-dir"));
-            if (!dir.error.empty()) {
-                std::fprintf(stderr, "hushmoor-sim: %s\n", dir.error.c_str());
-                return 2;
-            }
-            options.dataDir = dir.path;
-        } else if (a == "--content") {
-            contentDir = value("--content");
-        } else if (a == "--check-content") {
-            checkContent = true;
-        } else if (a == "--quiet") {
-            hm::setLogToStderr(false);
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "hushmoor-sim: unknown option %s (see --help)\n", a.c_str());
+
+    hm::CommandLine cli("hushmoor-sim", "[options] SCRIPT...",
+                        "Runs scenario scripts headless, each in a fresh process state, and ends with 'N passed, M "
+                        "failed'.\nExit 0 when every check passes, 1 when a check fails, 2 for a script, content or "
+                        "usage error.");
+    cli.number("--frame-time", "S", "seconds per simulated frame, above 0 and below 1 (default 0.0166667)",
+               options.frameTime, 0, 1, true);
+    cli.integer("--seed", "N", "the random source's seed before each script (default 1)", options.seed);
+    cli.text("--data-dir", "DIR", "keep preferences in DIR (default: in memory, nothing on disk)", dataDir);
+    cli.text("--content", "DIR", "scene data folder (default: the installed data, or the source tree's content/)",
+             contentDir);
+    cli.flag("--check-content", "build every scene of the build list, report each error, exit 0 only if all build",
+             checkContent);
+    cli.flag("--quiet", "no log lines on stderr", [] { hm::setLogToStderr(false); });
+    cli.operands(scripts);
+    if (auto exitCode = cli.parse(argc, argv)) return *exitCode;
+
+    if (!dataDir.empty()) {
+        auto dir = hm::findDataDirectory(dataDir);
+        if (!dir.error.empty()) {
+            std::fprintf(stderr, "hushmoor-sim: %s\n", dir.error.c_str());
             return 2;
-        } else {
-            scripts.push_back(a);
         }
+        options.dataDir = dir.path;
     }
+    if (contentDir.empty()) contentDir = hm::defaultContentDirectory();
     if (checkContent) {
         std::vector<std::string> messages;
         bool ok;
@@ -93,7 +60,7 @@ int main(int argc, char** argv) {
         if (!ok || scripts.empty()) return ok ? 0 : 2;
     }
     if (scripts.empty()) {
-        printHelp();
+        std::fprintf(stderr, "hushmoor-sim: no script to run (see --help)\n");
         return 2;
     }
 
