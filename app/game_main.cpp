@@ -27,6 +27,7 @@
 #include "platform/app/Version.h"
 #include "platform/app/OpenUrl.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/desktop/Screenshot.h"
@@ -50,6 +51,7 @@ struct Options {
     int width = 1280, height = 720;
     long frames = -1;
     float viewScale = 0;  // 0: chosen for the GL at hand
+    std::optional<uint64_t> seed;  // none: from the clock, so launches differ
     bool fullscreen = false, touch = false, adDemo = false, benchmark = false;
 };
 
@@ -74,6 +76,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     cli.text("--screenshot", "FILE.png", "with --frames: write the last frame's picture", o.screenshot);
     cli.text("--content", "DIR", "scene data folder (default: the installed data, or the source tree's content/)",
              o.contentDir);
+    cli.integer("--seed", "N",
+                "seed the random source with N (default: from the clock; the log\n"
+                "names the seed of every run, so a run can be played again)",
+                o.seed);
     cli.number("--view-scale", "F",
                "draw the 3D view at F (0.25 to 1) of the window's size and stretch it\n"
                "(default 1; when the GL draws on the CPU, 0.5, lowered to 0.35\n"
@@ -456,6 +462,11 @@ int main(int argc, char** argv) {
     else if (!window.presentOnThread(error))
         hm::logLine("Frames are shown on the main thread: " + error);
 
+    // Each launch plays differently unless a seed is asked for; the log keeps it for a replay.
+    const uint64_t seed = options.seed ? *options.seed
+                                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    hm::Random::global().seed(seed);
+    hm::logLine("seed " + std::to_string(seed));
     hm::Engine engine;
     std::string soundError;
     auto device = hm::openSoundDevice(soundError);

@@ -38,15 +38,14 @@ class CommandLine {
     void integer(const std::string& name, const std::string& valueName, const std::string& help,
                  Int& target, Int min = std::numeric_limits<Int>::lowest(),
                  Int max = std::numeric_limits<Int>::max()) {
-        static_assert(std::is_integral_v<Int>);
-        value(name, valueName, help, [&target, min, max](const std::string& v) -> std::string {
-            Int read{};
-            auto [end, failed] = std::from_chars(v.data(), v.data() + v.size(), read);
-            if (failed != std::errc() || end != v.data() + v.size() || read < min || read > max)
-                return "takes a whole number" + rangeText(double(min), double(max), true);
-            target = read;
-            return {};
-        });
+        value(name, valueName, help, wholeNumber<Int>([&target](Int v) { target = v; }, min, max));
+    }
+    // The same for a value that may stay unset.
+    template <class Int>
+    void integer(const std::string& name, const std::string& valueName, const std::string& help,
+                 std::optional<Int>& target, Int min = std::numeric_limits<Int>::lowest(),
+                 Int max = std::numeric_limits<Int>::max()) {
+        value(name, valueName, help, wholeNumber<Int>([&target](Int v) { target = v; }, min, max));
     }
 
     // A finite number; with `open` the ends of the range are excluded.
@@ -81,7 +80,29 @@ class CommandLine {
     // "12", "0.5", "-3e2" as a whole-string finite number.
     static bool readNumber(const std::string& text, double& out);
 
+    // Reads a whole number from min to max, and nothing after it.
+    template <class Int>
+    static bool readWhole(const std::string& text, Int& out, Int min = std::numeric_limits<Int>::lowest(),
+                          Int max = std::numeric_limits<Int>::max()) {
+        static_assert(std::is_integral_v<Int>);
+        Int read{};
+        auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), read);
+        if (failed != std::errc() || end != text.data() + text.size() || read < min || read > max) return false;
+        out = read;
+        return true;
+    }
+
   private:
+    template <class Int>
+    static Take wholeNumber(std::function<void(Int)> set, Int min, Int max) {
+        return [set = std::move(set), min, max](const std::string& v) -> std::string {
+            Int read{};
+            if (!readWhole(v, read, min, max)) return "takes a whole number" + rangeText(double(min), double(max), true);
+            set(read);
+            return {};
+        };
+    }
+
     struct Option {
         std::string name, valueName, help;
         Take take;                  // with a value
