@@ -93,7 +93,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
              o.benchmark);
     cli.epilogue(
         "Keys: WASD move, mouse look, Shift run, Space jump, E use, F eat, right mouse throw,\n"
-        "Tab tasks, Escape back, F11 fullscreen, F3 debug overlay.");
+        "Tab tasks, Escape back, F1 help, F11 fullscreen, F3 debug overlay.");
     return cli.parse(argc, argv);
 }
 
@@ -212,6 +212,7 @@ private:
             case SDL_SCANCODE_F: engine_.input().setButton("Eat", down); break;
             case SDL_SCANCODE_TAB: engine_.input().setButton("Tasks", down); break;
             case SDL_SCANCODE_ESCAPE: engine_.input().setButton("escape", down); break;
+            case SDL_SCANCODE_F1: engine_.input().setButton("Help", down); break;
             default: break;
         }
     }
@@ -225,6 +226,7 @@ private:
             case SDL_CONTROLLER_BUTTON_B: in.setButton("escape", down); break;
             case SDL_CONTROLLER_BUTTON_BACK: in.setButton("Tasks", down); break;
             case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: in.setButton("Run", down); break;
+            case SDL_CONTROLLER_BUTTON_START: in.setButton("Help", down); break;
             default: break;
         }
     }
@@ -477,6 +479,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;
     }
+    // The help describes the keys and the mouse unless the mouse stands in for a finger.
+    hm::KeysAndMouse = !options.touch;
     // Store pages open in the system's browser; the desktop has no ad network, only the demo panel.
     hm::setAddressOpener(std::make_unique<hm::SdlAddressOpener>());
     hm::setAdService(std::make_unique<hm::DesktopAdService>(options.adDemo));
