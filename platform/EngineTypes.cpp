@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/widgets/ButtonShortcut.h"
+#include "platform/widgets/FocusNavigator.h"
 #include "platform/widgets/WidgetTypes.h"
 
 namespace hm {
@@ -20,6 +21,7 @@ void registerEngineTypes() {
     registerRenderTypes(r);
     registerWidgetTypes(r);
     registerShortcutTypes(r);
+    registerFocusTypes(r);
     registerContentTypes(r);
     registerNavigationTypes(r);
     registerPhysicsTypes(r);

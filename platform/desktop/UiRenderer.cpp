@@ -76,6 +76,21 @@ void UiRenderer::drawObject(Object& o, bool isCanvasRoot) {
     for (const auto& c : o.components())
         if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->isActiveAndEnabled()) drawWidget(*w);
     for (size_t i = 0; i < o.childCount(); ++i) drawObject(*o.child(i), false);
+    // The keyboard's focus gets a bright frame over the control and what it holds.
+    if (InteractiveWidget* f = InteractiveWidget::keyboardFocus();
+        f && InteractiveWidget::keyboardFocusShown() && &f->object() == &o && f->isActiveAndEnabled())
+        drawFocusFrame(*f);
+}
+
+void UiRenderer::drawFocusFrame(const Widget& w) {
+    const Rect rect = w.rectOnScreen(width_, height_);
+    const float t = std::max(2.0f, 4 * w.scaleFor(width_, height_)), gap = t;
+    const Vec4 color(1.0f, 0.78f, 0.36f, 1.0f);
+    const PixelRect r{rect.x - gap - t, rect.y - gap - t, rect.width + 2 * (gap + t), rect.height + 2 * (gap + t)};
+    painter_->panel({r.x, r.y, r.width, t}, color);
+    painter_->panel({r.x, r.y + r.height - t, r.width, t}, color);
+    painter_->panel({r.x, r.y + t, t, r.height - 2 * t}, color);
+    painter_->panel({r.x + r.width - t, r.y + t, t, r.height - 2 * t}, color);
 }
 
 void UiRenderer::drawWidget(Widget& w) {

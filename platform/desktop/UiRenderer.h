@@ -29,6 +29,7 @@ class UiRenderer {
   private:
     void drawObject(Object& o, bool isCanvasRoot);
     void drawWidget(Widget& w);
+    void drawFocusFrame(const Widget& w);
 
     std::vector<Canvas*> canvases_;
     UiPainter* painter_ = nullptr;
