@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/widgets/ButtonShortcut.h"
+#include "platform/widgets/DeviceInUse.h"
 #include "platform/widgets/FocusNavigator.h"
 #include "platform/widgets/WidgetTypes.h"
 
@@ -22,6 +23,7 @@ void registerEngineTypes() {
     registerWidgetTypes(r);
     registerShortcutTypes(r);
     registerFocusTypes(r);
+    registerDeviceTypes(r);
     registerContentTypes(r);
     registerNavigationTypes(r);
     registerPhysicsTypes(r);

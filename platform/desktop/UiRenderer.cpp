@@ -8,6 +8,7 @@
 #include "platform/desktop/Font.h"
 #include "platform/desktop/UiPainter.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/DeviceInUse.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/TextLabel.h"
@@ -71,6 +72,7 @@ void UiRenderer::draw(const Scene& scene, UiPainter& painter, Font& font, int sc
 
 void UiRenderer::drawObject(Object& o, bool isCanvasRoot) {
     if (!o.activeSelf()) return;
+    if (!touchInUse() && o.getComponent<TouchOnly>()) return;  // touch controls only in touch use
     // A canvas further down is drawn in its own turn, by its sort order.
     if (!isCanvasRoot && o.getComponent<Canvas>()) return;
     for (const auto& c : o.components())
@@ -148,7 +150,13 @@ void UiRenderer::drawWidget(Widget& w) {
 
     if (auto* label = dynamic_cast<TextLabel*>(&w)) {
         int pixels = std::max(1, int(std::lround(label->fontSize * scale)));
-        p.textBox(*font_, label->text, r, pixels, label->rgba(), horizontalPlace(label->alignment),
+        // A prompt says which key or button makes it happen: "E  Take".
+        std::string_view text = label->text;
+        if (std::string key = promptKey(*label, inputBindings(), deviceInUse()); !key.empty()) {
+            prompt_.assign(key).append("  ").append(label->text);
+            text = prompt_;
+        }
+        p.textBox(*font_, text, r, pixels, label->rgba(), horizontalPlace(label->alignment),
                   verticalPlace(label->alignment));
         return;
     }

@@ -36,6 +36,7 @@ class UiRenderer {
     Font* font_ = nullptr;
     const TextureLookup* textures_ = nullptr;
     float width_ = 1, height_ = 1;
+    std::string prompt_;  // a prompt's text with its key, kept to reuse its storage
 };
 
 }  // namespace hm

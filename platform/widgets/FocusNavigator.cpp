@@ -8,6 +8,7 @@
 #include "platform/core/Reflection.h"
 #include "platform/core/Scene.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/DeviceInUse.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Toggle.h"
 
@@ -110,7 +111,9 @@ void FocusNavigator::beginFrame() {
     const bool ok = in.buttonDown("Confirm");
     const uint64_t frame = engine_.clock().frameCount();
     const bool keys = up || down || left || right || ok;
-    InteractiveWidget::showKeyboardFocus(engine_.inputRouter().lastDevice() != InputDevice::Touch);
+    // The interface follows the device in use: touch controls for a finger, the focus for keys.
+    setDeviceInUse(engine_.inputRouter().lastDevice());
+    InteractiveWidget::showKeyboardFocus(!touchInUse());
     // A control that went away has cleared the focus itself; one hidden or greyed out since loses it.
     const bool focusUsable = focused_ && InteractiveWidget::keyboardFocus() == focused_ &&
                              focused_->interactable && focused_->isActiveAndEnabled();
