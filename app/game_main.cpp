@@ -22,6 +22,7 @@
 #include "content/ContentScenes.h"
 #include "front_end/Game.h"
 #include "front_end/GameValues.h"
+#include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Version.h"
@@ -347,6 +348,8 @@ int main(int argc, char** argv) {
         if (paused != wasPaused) {
             services->audio->setPaused(paused);
             if (paused) widgets.cancelAllPointers();
+            // In a level the pause window opens, so the house waits until the player resumes.
+            if (paused) hm::pauseLevelOnFocusLoss(engine);
             wasPaused = paused;
         }
         if (paused) {
