@@ -25,6 +25,7 @@
 #include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/ProgramPaths.h"
 #include "platform/app/Version.h"
 #include "platform/app/OpenUrl.h"
 #include "platform/core/Log.h"
@@ -213,7 +214,12 @@ class BenchmarkRecord {
 int main(int argc, char** argv) {
     Options options;
     if (auto exitCode = parse(argc, argv, options)) return *exitCode;
-    if (options.contentDir.empty()) options.contentDir = hm::defaultContentDirectory();
+    if (options.contentDir.empty()) options.contentDir = hm::findContentDirectory();
+    if (options.contentDir.empty()) {
+        std::fprintf(stderr, "hushmoor: no game data in %s; name the folder with --content DIR\n",
+                     hm::installedDataDirectory().c_str());
+        return 2;
+    }
     if (options.benchmark) {
         // A three-storey house, long enough a run for a steady median and a meaningful 99th percentile.
         if (options.scene.empty()) options.scene = std::string(kBenchmarkScene);
