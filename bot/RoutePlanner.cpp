@@ -51,6 +51,17 @@ Vec3 RoutePlanner::slide(const Vec3& from, const Vec3& to) const {
     return mesh_->moveAlongSurface(start, to).position;
 }
 
+Vec3 RoutePlanner::walk(const Vec3& from, const Vec3& toward, float distance, const BotSenses* shutDoors) const {
+    thread_local std::vector<Vec3> route;
+    if (!mesh_ || !mesh_->findPath(from, toward, route) || route.empty()) return slide(from, toward);
+    if (shutDoors)
+        for (const Crossing& c : doorCrossings(route, *shutDoors)) {
+            if (c.at > distance) break;
+            if (shutDoors->doors()[size_t(c.door)].openFraction() < 0.5f) return along(route, std::max(0.0f, c.at - 0.4f));
+        }
+    return along(route, distance);
+}
+
 float RoutePlanner::length(const std::vector<Vec3>& corners) {
     float total = 0;
     for (size_t i = 1; i < corners.size(); ++i) total += glm::distance(corners[i - 1], corners[i]);

@@ -26,6 +26,10 @@ class RoutePlanner {
     // Slides from `from` toward `to` over the plan, stopping at walls (where a walker heading
     // that way would be after a while).
     Vec3 slide(const Vec3& from, const Vec3& to) const;
+    // Where a walker from `from` heading for `toward` is after `distance` metres of its way
+    // (through doorways and round corners, unlike a slide).
+    // With senses, the walk ends short of a shut door on the way.
+    Vec3 walk(const Vec3& from, const Vec3& toward, float distance, const BotSenses* shutDoors = nullptr) const;
 
     static float length(const std::vector<Vec3>& corners);
     // The point `distance` metres along the corners (the last corner when the route is shorter).
