@@ -48,7 +48,7 @@ PlayerBot::PlayerBot(Engine& engine) : engine_(engine), controls_(engine) {}
 
 bool PlayerBot::begin(std::string& error) {
     if (!senses_.attach(engine_, error)) return false;
-    if (!routes_.attach(*engine_.scene())) return error = "the house has no floor plan to walk", false;
+    if (!routes_.attach(*engine_.scene(), &senses_)) return error = "the house has no floor plan to walk", false;
 
     // The task, as the tasks window tells it (game time stands still while it is open).
     std::string text;

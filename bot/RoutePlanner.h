@@ -13,8 +13,9 @@ class BotSenses;
 // floors, stairs and doorways, with the furniture cut out.
 class RoutePlanner {
   public:
-    // False when the scene has no walkable plan.
-    bool attach(Scene& scene);
+    // False when the scene has no walkable plan. With senses, routes go straight through the
+    // middle of each doorway (an open leaf stands beside the gap, and a slant would meet it).
+    bool attach(Scene& scene, const BotSenses* doors = nullptr);
     const NavMesh* mesh() const { return mesh_; }
 
     // The nearest walkable point to `target` within `reach` metres across and 1.6 m up or down.
@@ -43,7 +44,10 @@ class RoutePlanner {
     static std::vector<Crossing> doorCrossings(const std::vector<Vec3>& corners, const BotSenses& senses);
 
   private:
+    void straightenDoorways(std::vector<Vec3>& corners) const;
+
     const NavMesh* mesh_ = nullptr;
+    const BotSenses* doors_ = nullptr;
 };
 
 }  // namespace hm
