@@ -61,11 +61,11 @@ BotSession::BotSession(int level, uint64_t seed, const BotRunOptions& options)
     else if (!bot_->begin(error_) && error_.empty()) error_ = "the bot cannot play this level";
 }
 
-// The bot and the scene go before the engine and the services that hold them.
+// The bot goes first, then the services the game installed, then the engine (as in a scenario run).
 BotSession::~BotSession() {
     bot_.reset();
-    engine_.reset();
     services_.reset();
+    engine_.reset();
 }
 
 double BotSession::seconds() const { return engine_->clock().gameTime() - start_; }
