@@ -2,6 +2,7 @@
 
 #include "platform/core/Reflection.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FixedHeading.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshView.h"
 #include "platform/render/SceneLighting.h"
@@ -31,6 +32,7 @@ void registerRenderTypes(Registry& r) {
         .field("cullingMask", &Camera::cullingMask)
         .field("backgroundColor", &Camera::backgroundColor)
         .operation("MakeCurrent", &Camera::MakeCurrent);
+    r.add<FixedHeading>("FixedHeading").field("eulerDegrees", &FixedHeading::eulerDegrees);
     r.add<Light>("Light")
         .field("kind", &Light::kind)
         .field("color", &Light::color)
