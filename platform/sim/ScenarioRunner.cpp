@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessValues.h"
 #include "platform/core/Random.h"
@@ -16,6 +17,8 @@
 namespace hm {
 
 namespace {
+
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
 // Names of objects that existed earlier in this script's run (in scenes since replaced), so a
 // check on one reads as hidden while a name that never was is reported.
@@ -332,16 +335,14 @@ ScenarioRunner::ScenarioRunner(ScenarioOptions options, ScenarioGame game)
     : options_(std::move(options)), game_(std::move(game)) {}
 
 ScenarioResult ScenarioRunner::runFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text, reason;
+    if (readRegularFile(path, kMaxScriptBytes, text, reason) != FileReadResult::ok) {
         ScenarioResult r;
         r.scriptError = true;
-        r.lines.push_back(path + ": cannot read the script");
+        r.lines.push_back(path + ": cannot read the script" + (reason.empty() ? "" : " (" + reason + ")"));
         return r;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return runText(ss.str(), path);
+    return runText(text, path);
 }
 
 ScenarioResult ScenarioRunner::runText(const std::string& text, const std::string& script) {
