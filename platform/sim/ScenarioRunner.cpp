@@ -149,7 +149,8 @@ PathValue objectProperty(Object* o, const std::string& prop) {
         if (prop != name) continue;
         for (auto& c : o->components()) {
             if (c->removed()) continue;
-            const TypeInfo* t = Registry::global().find(typeid(*c));
+            const Component& component = *c;  // typeid of a plain reference: no call inside it
+            const TypeInfo* t = Registry::global().find(typeid(component));
             if (!t) continue;
             if (const FieldInfo* f = t->field(field)) {
                 r.found = true;
