@@ -25,6 +25,7 @@
 #include "platform/ads/AdService.h"
 #include "platform/app/OpenUrl.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/desktop/Screenshot.h"
@@ -47,6 +48,7 @@ struct Options {
     int width = 1280, height = 720;
     long frames = -1;
     float viewScale = 0;  // 0: chosen for the GL at hand
+    std::optional<uint64_t> seed;  // none: from the clock, so launches differ
     bool fullscreen = false, touch = false, adDemo = false, benchmark = false;
 };
 
@@ -62,6 +64,8 @@ void printHelp() {
         "  --frames N            run N frames, then exit\n"
         "  --screenshot FILE.png with --frames: write the last frame's picture\n"
         "  --content DIR         scene data folder\n"
+        "  --seed N              seed the random source with N (default: from the clock; the log\n"
+        "                        names the seed of every run, so a run can be played again)\n"
         "  --view-scale F        draw the 3D view at F (0.25 to 1) of the window's size and stretch it\n"
         "                        (default 1; when the GL draws on the CPU, 0.5, lowered to 0.35\n"
         "                        while frames take longer than a 60 Hz display's)\n"
@@ -100,6 +104,15 @@ bool parse(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "hushmoor: --view-scale takes a number from 0.25 to 1\n");
                 return false;
             }
+        } else if (a == "--seed") {
+            std::string v = value();
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || *end || v[0] == '-') {
+                std::fprintf(stderr, "hushmoor: --seed takes a whole number\n");
+                return false;
+            }
+            o.seed = n;
         } else if (a == "--frames") o.frames = std::strtol(value().c_str(), nullptr, 10);
         else if (a == "--size") {
             std::string v = value();
@@ -470,6 +483,11 @@ int main(int argc, char** argv) {
     else if (!window.presentOnThread(error))
         hm::logLine("Frames are shown on the main thread: " + error);
 
+    // Each launch plays differently unless a seed is asked for; the log keeps it for a replay.
+    const uint64_t seed = options.seed ? *options.seed
+                                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    hm::Random::global().seed(seed);
+    hm::logLine("seed " + std::to_string(seed));
     hm::Engine engine;
     std::string soundError;
     auto device = hm::openSoundDevice(soundError);
