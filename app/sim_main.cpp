@@ -1,12 +1,12 @@
 // hushmoor-sim: the game without a window or sound device, for scenario scripts, checks and bots.
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bot/BotRun.h"
 #include "content/ContentScenes.h"
+#include "platform/app/CommandLine.h"
 #include "front_end/Game.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
@@ -14,115 +14,70 @@
 #include "platform/web/WebRequest.h"
 #include "player/ScenarioPlayer.h"
 
-namespace {
-
-void printHelp() {
-    std::puts(
-        "usage: hushmoor-sim [options] SCRIPT...\n"
-        "       hushmoor-sim --bot LEVEL|all [--seed N | --seeds FIRST-LAST] [--bot-time SECONDS]\n"
-        "Runs scenario scripts headless, each in a fresh process state, and ends with 'N passed, M failed'.\n"
-        "Exit 0 when every check passes, 1 when a check fails, 2 for a script or content error.\n"
-        "With --bot a player bot plays the level (1 to 15, or all fifteen) through the player's own\n"
-        "inputs and prints 'bot: level N seed S won|caught|timed-out after T s' (and, for several\n"
-        "games, a table and the win count). Exit 0 only when it won every game.\n"
-        "\n"
-        "options:\n"
-        "  --frame-time S    seconds per simulated frame (default 0.0166667)\n"
-        "  --seed N          the random source's seed before each script (default 1)\n"
-        "  --data-dir DIR    keep preferences in DIR (default: in memory, nothing on disk)\n"
-        "  --content DIR     scene data folder (default: the source tree's content/)\n"
-        "  --bot LEVEL|all   play a level (or all fifteen) with the player bot\n"
-        "  --seeds A-B       with --bot: play each level once for every seed from A to B\n"
-        "  --bot-time S      with --bot: game seconds before a game counts as timed out (default 600)\n"
-        "  --bot-trace       with --bot: a line on stderr at every change of the bot's mind\n"
-        "  --check-content   build every scene of the build list, report each error, exit 0 only if all build\n"
-        "  --quiet           no log lines on stderr\n"
-        "  --help            this text");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     hm::ScenarioOptions options;
-    std::string contentDir = hm::defaultContentDirectory();
+    std::string contentDir, dataDir;
     std::vector<std::string> scripts;
     bool checkContent = false;
     std::vector<int> botLevels;
     uint64_t firstSeed = 1, lastSeed = 0;  // lastSeed 0: the one --seed
     double botTime = 600;
     bool botTrace = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "hushmoor-sim: %s needs a value\n", name);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            printHelp();
-            return 0;
-        } else if (a == "--frame-time") {
-            options.frameTime = std::atof(value("--frame-time").c_str());
-            if (!(options.frameTime > 0 && options.frameTime < 1)) {
-                std::fprintf(stderr, "hushmoor-sim: --frame-time must be between 0 and 1 second\n");
-                return 2;
-            }
-        } else if (a == "--seed") {
-            options.seed = std::strtoull(value("--seed").c_str(), nullptr, 10);
-        } else if (a == "--data-dir") {
-            auto dir = hm::findDataDirectory(value("--data-dir"));
-            if (!dir.error.empty()) {
-                std::fprintf(stderr, "hushmoor-sim: %s\n", dir.error.c_str());
-                return 2;
-            }
-            options.dataDir = dir.path;
-        } else if (a == "--content") {
-            contentDir = value("--content");
-        } else if (a == "--bot") {
-            const std::string v = value("--bot");
-            char* end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v == "all") {
-                for (int l = 1; l <= 15; ++l) botLevels.push_back(l);
-            } else if (!v.empty() && !*end && n >= 1 && n <= 15) {
-                botLevels.push_back(int(n));
-            } else {
-                std::fprintf(stderr, "hushmoor-sim: --bot takes a level from 1 to 15, or all\n");
-                return 2;
-            }
-        } else if (a == "--seeds") {
-            const std::string v = value("--seeds");
-            unsigned long long from = 0, to = 0;
-            char rest = 0;
-            if (std::sscanf(v.c_str(), "%llu-%llu%c", &from, &to, &rest) != 2 || to < from || to - from > 1000) {
-                std::fprintf(stderr, "hushmoor-sim: --seeds takes a range FIRST-LAST, e.g. 1-6\n");
-                return 2;
-            }
-            firstSeed = from;
-            lastSeed = to;
-        } else if (a == "--bot-trace") {
-            botTrace = true;
-        } else if (a == "--bot-time") {
-            char* end = nullptr;
-            const std::string v = value("--bot-time");
-            botTime = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end || !(botTime > 0 && botTime <= 86400)) {
-                std::fprintf(stderr, "hushmoor-sim: --bot-time takes game seconds, more than 0\n");
-                return 2;
-            }
-        } else if (a == "--check-content") {
-            checkContent = true;
-        } else if (a == "--quiet") {
-            hm::setLogToStderr(false);
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "hushmoor-sim: unknown option %s (see --help)\n", a.c_str());
+
+    hm::CommandLine cli("hushmoor-sim", "[options] SCRIPT...\n   or: hushmoor-sim --bot LEVEL|all [--seed N | --seeds FIRST-LAST] [--bot-time SECONDS]",
+                        "Runs scenario scripts headless, each in a fresh process state, and ends with 'N passed, M "
+                        "failed'.\nExit 0 when every check passes, 1 when a check fails, 2 for a script, content or "
+                        "usage error.\n"
+                        "With --bot a player bot plays the level (1 to 15, or all fifteen) through the player's own\n"
+                        "inputs and prints 'bot: level N seed S won|caught|timed-out after T s' (and, for several\n"
+                        "games, a table and the win count). Exit 0 only when it won every game.");
+    cli.number("--frame-time", "S", "seconds per simulated frame, above 0 and below 1 (default 0.0166667)",
+               options.frameTime, 0, 1, true);
+    cli.integer("--seed", "N", "the random source's seed before each script (default 1)", options.seed);
+    cli.text("--data-dir", "DIR", "keep preferences in DIR (default: in memory, nothing on disk)", dataDir);
+    cli.text("--content", "DIR", "scene data folder (default: the installed data, or the source tree's content/)",
+             contentDir);
+    cli.value("--bot", "LEVEL|all", "play a level (or all fifteen) with the player bot",
+              [&botLevels](const std::string& v) -> std::string {
+                  int level = 0;
+                  if (v == "all") {
+                      for (int l = 1; l <= 15; ++l) botLevels.push_back(l);
+                  } else if (hm::CommandLine::readWhole(v, level, 1, 15)) {
+                      botLevels.push_back(level);
+                  } else {
+                      return "takes a level from 1 to 15, or all";
+                  }
+                  return {};
+              });
+    cli.value("--seeds", "A-B", "with --bot: play each level once for every seed from A to B",
+              [&](const std::string& v) -> std::string {
+                  const size_t dash = v.find('-');
+                  uint64_t from = 0, to = 0;
+                  if (dash == std::string::npos || !hm::CommandLine::readWhole(v.substr(0, dash), from) ||
+                      !hm::CommandLine::readWhole(v.substr(dash + 1), to) || to < from || to - from > 1000)
+                      return "takes a range FIRST-LAST of up to 1001 seeds, e.g. 1-6";
+                  firstSeed = from;
+                  lastSeed = to;
+                  return {};
+              });
+    cli.number("--bot-time", "S", "with --bot: game seconds before a game counts as timed out (default 600)", botTime,
+               0, 86400, true);
+    cli.flag("--bot-trace", "with --bot: a line on stderr at every change of the bot's mind", botTrace);
+    cli.flag("--check-content", "build every scene of the build list, report each error, exit 0 only if all build",
+             checkContent);
+    cli.flag("--quiet", "no log lines on stderr", [] { hm::setLogToStderr(false); });
+    cli.operands(scripts);
+    if (auto exitCode = cli.parse(argc, argv)) return *exitCode;
+
+    if (!dataDir.empty()) {
+        auto dir = hm::findDataDirectory(dataDir);
+        if (!dir.error.empty()) {
+            std::fprintf(stderr, "hushmoor-sim: %s\n", dir.error.c_str());
             return 2;
-        } else {
-            scripts.push_back(a);
         }
+        options.dataDir = dir.path;
     }
+    if (contentDir.empty()) contentDir = hm::defaultContentDirectory();
     if (checkContent) {
         std::vector<std::string> messages;
         bool ok;
@@ -173,7 +128,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (scripts.empty()) {
-        printHelp();
+        std::fprintf(stderr, "hushmoor-sim: no script to run (see --help)\n");
         return 2;
     }
 

@@ -11,7 +11,8 @@
 
 namespace hm {
 
-// hushmoor-fetch beside the running program (from /proc/self/exe); empty when that cannot be read.
+// hushmoor-fetch where it is installed beside the running program, or beside it in a build
+// directory; empty when there is none.
 std::string defaultFetchHelperPath();
 
 // What the helper's whole output says: a status (100-599) and the body, or why the request failed
