@@ -42,6 +42,7 @@ set(HM_DESKTOP_ENTRY ${CMAKE_SOURCE_DIR}/dist/hushmoor.desktop)
 set(HM_MAN_PAGES "")
 if(HUSHMOOR_MAN_PAGES)
   find_program(HELP2MAN help2man REQUIRED)
+  find_program(GZIP gzip REQUIRED)
   set(HM_MAN_PROGRAMS hushmoor-sim)
   if(HUSHMOOR_DESKTOP)
     list(APPEND HM_MAN_PROGRAMS hushmoor)
@@ -50,15 +51,17 @@ if(HUSHMOOR_MAN_PAGES)
   set(HM_MAN_NAME_hushmoor-sim "run the Hushmoor game headless, for scenario scripts and content checks")
   foreach(program ${HM_MAN_PROGRAMS})
     set(page ${CMAKE_BINARY_DIR}/man/${program}.6)
-    # The sanitizer kind's leak report must not end up in a page.
-    add_custom_command(OUTPUT ${page}
+    # The sanitizer kind's leak report must not end up in a page. Compressed without a time stamp,
+    # as Debian ships man pages, so the same build makes the same file.
+    add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
         ${HELP2MAN} --no-info --no-discard-stderr --section=6 --name=${HM_MAN_NAME_${program}}
         --output=${page} $<TARGET_FILE:${program}>
+      COMMAND ${GZIP} -9nf ${page}
       DEPENDS ${program}
       COMMENT "Man page of ${program}")
-    list(APPEND HM_MAN_PAGES ${page})
+    list(APPEND HM_MAN_PAGES ${page}.gz)
   endforeach()
   add_custom_target(hushmoor_man ALL DEPENDS ${HM_MAN_PAGES})
 endif()

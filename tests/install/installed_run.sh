@@ -22,6 +22,8 @@ for size in 16 32 48 64 128 256 512; do
   [ -f "$usr/share/icons/hicolor/${size}x${size}/apps/hushmoor.png" ] || fail "no ${size}px icon"
 done
 [ -f "$usr/share/doc/hushmoor/copyright" ] || fail "no licence"
+# The metainfo, launcher entry and icons agree with each other as installed.
+out=$(appstreamcli validate-tree --no-net "$work/root" 2>&1) || fail "the installed tree: $out"
 if [ "$ads" = 1 ]; then
   [ -x "$usr/libexec/hushmoor/hushmoor-fetch" ] || fail "no web helper in libexec/hushmoor"
   [ ! -e "$usr/bin/hushmoor-fetch" ] || fail "the web helper is on the PATH"
@@ -34,7 +36,7 @@ out=$("$usr/bin/hushmoor-sim" --quiet "$scenario") || fail "scenario: $out"
 if [ "$desktop" = 1 ]; then
   out=$("$usr/bin/hushmoor" --version)
   [ "${out%%$'\n'*}" = "hushmoor $version" ] || fail "--version said: $out"
-  [ -f "$usr/share/man/man6/hushmoor.6" ] || fail "no man page"
+  [ -f "$usr/share/man/man6/hushmoor.6.gz" ] || fail "no man page"
 fi
 
 # A program copied out of the build tree without its data does not reach into the source tree:
