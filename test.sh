@@ -13,4 +13,8 @@ run_kind() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 run_kind build RelWithDebInfo
+# The browser build, played in headless Chromium (HM_WEB_TEST=0 leaves it out).
+if [ "${HM_WEB_TEST:-1}" != 0 ]; then
+  HM_JOBS=$jobs tools/web-test
+fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_kind build-sanitize Sanitize

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -306,8 +307,8 @@ void runFrame(void*) {
 
 }  // namespace
 
-// For the page and its tests: where a shown widget is (page pixels: x, y, width, height) and where
-// the player stands.
+// For the page and its tests: where a shown widget is (page pixels: x, y, width, height), where the
+// player stands and which way it faces.
 extern "C" EMSCRIPTEN_KEEPALIVE int hm_widget_rect(const char* name, float* out) {
     if (!game || !game->engine.scene()) return 0;
     hm::Object* o = game->engine.scene()->find(name);
@@ -326,11 +327,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hm_player_position(float* out) {
     if (!game || !game->engine.scene()) return 0;
     hm::Object* player = game->engine.scene()->findWithTag("Player");
     if (!player) return 0;
-    hm::Vec3 p = player->position();
-    out[0] = p.x;
-    out[1] = p.y;
-    out[2] = p.z;
+    const hm::Vec3 p = player->position(), f = player->forward();
+    const float values[] = {p.x, p.y, p.z, f.x, f.y, f.z};
+    std::copy(std::begin(values), std::end(values), out);
     return 1;
+}
+
+// A stored preference, as the game reads it (0 when absent).
+extern "C" EMSCRIPTEN_KEEPALIVE double hm_preference(const char* key, int isFloat) {
+    return isFloat ? double(hm::preferences().getFloat(key)) : double(hm::preferences().getInt(key));
 }
 
 int main() {

@@ -49,8 +49,8 @@ Module.hmCanvasPixels = function () {
   return [Math.round(w * ratio), Math.round(h * ratio)];
 };
 
-// For tests and tools: the scene shown, frames run, where a widget is (page pixels) and where the
-// player stands.
+// For tests and tools: the scene shown, frames run, where a widget is (page pixels), the player,
+// the preferences.
 window.hushmoor = {
   scene: function () { return Module.hmScene || ""; },
   frame: function () { return Module.hmFrame || 0; },
@@ -65,15 +65,20 @@ window.hushmoor = {
       Module._free(out);
     }
   },
-  playerPosition: function () {
-    var out = Module._malloc(12);
+  player: function () {
+    var out = Module._malloc(24);
     try {
       if (!Module.ccall("hm_player_position", "number", ["number"], [out])) return null;
-      var f = HEAPF32.subarray(out >> 2, (out >> 2) + 3);
-      return { x: f[0], y: f[1], z: f[2] };
+      var f = HEAPF32.subarray(out >> 2, (out >> 2) + 6);
+      return { x: f[0], y: f[1], z: f[2], forward: { x: f[3], y: f[4], z: f[5] } };
     } finally {
       Module._free(out);
     }
   },
+  preference: function (key, isFloat) {
+    return Module.ccall("hm_preference", "number", ["string", "number"], [key, isFloat ? 1 : 0]);
+  },
+  // True while preferences are being copied out to IndexedDB.
+  storing: function () { return !!Module.hmSyncing; },
   memoryBytes: function () { return HEAP8.length; },
 };
