@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "content/ContentScenes.h"
@@ -21,6 +22,7 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
+#include "platform/desktop/ViewScaleGovernor.h"
 #include "platform/desktop/Window.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/web/WebRequest.h"
@@ -33,6 +35,10 @@ namespace {
 // The 3D view is drawn at no more than this many pixels per page pixel: a phone's screen has three,
 // and filling them all would cost the frame rate for a sharpness a dark house does not show.
 constexpr float kViewPixelsPerPagePixel = 1.0f;
+// When the browser's GL draws on the CPU the view is drawn smaller, as on the desktop: half size,
+// lowered step by step to 0.35 while frames take longer than a 60 Hz display's.
+constexpr float kSoftwareViewScale = 0.5f;
+constexpr float kSlowestViewScale = 0.35f;
 
 // Touch, keyboard, mouse (looking through pointer lock) and gamepad into the virtual input, the
 // swipe input and the widgets. On a touch screen the mouse never captures: the on-screen controls
@@ -258,6 +264,7 @@ struct Game {
     hm::GlRenderer renderer;
     std::unique_ptr<hm::WidgetInput> widgets;
     std::unique_ptr<BrowserControls> controls;
+    std::optional<hm::ViewScaleGovernor> governor;
     double previous = 0;
     long frame = 0;
     bool paused = false;
@@ -266,7 +273,18 @@ Game* game = nullptr;
 
 // clang-format off
 EM_JS(int, hm_page_hidden, (), { return document.hidden ? 1 : 0; });
+// The main thread's share of the last frame, ms: all of it and the drawing's part.
+EM_JS(void, hm_page_frame_work, (double ms, double drawMs), {
+    Module.hmWorkMs = ms;
+    Module.hmDrawMs = drawMs;
+});
 // clang-format on
+
+// The view's scale for the page's pixels: a page pixel's worth at most, or the governor's.
+float viewScale(const Game& g) {
+    const float full = std::clamp(kViewPixelsPerPagePixel / g.window.pixelScale(), kSlowestViewScale, 1.0f);
+    return g.governor ? std::min(full, g.governor->scale()) : full;
+}
 
 void followPageSize(Game& g) {
     int w = 0, h = 0;
@@ -284,9 +302,13 @@ void runFrame(void*) {
         g.renderer.setTargetSize(g.window.pixelWidth(), g.window.pixelHeight());
         g.engine.setScreenSize(g.window.pixelWidth(), g.window.pixelHeight());
         g.widgets->setScreenSize(float(g.window.pixelWidth()), float(g.window.pixelHeight()));
-        g.renderer.setViewScale(std::clamp(kViewPixelsPerPagePixel / g.window.pixelScale(), 0.35f, 1.0f));
+        g.renderer.setViewScale(viewScale(g));
     }
     const double now = emscripten_get_now() / 1000.0;
+    if (g.governor && !g.paused) {
+        g.governor->frame((now - g.previous) * 1000.0);
+        g.renderer.setViewScale(viewScale(g));
+    }
     double dt = std::min(now - g.previous, 0.1);
     g.previous = now;
     // A hidden tab gets no frames; the sound stops with it and game time does not jump on return.
@@ -298,8 +320,10 @@ void runFrame(void*) {
     }
     if (paused) dt = 0;
     g.controls->beforeFrame(dt);
+    const double workStart = emscripten_get_now();
     g.engine.runFrame(dt);
     g.window.swap();
+    hm_page_frame_work(emscripten_get_now() - workStart, g.renderer.stats().renderMs);
     g.prefs->syncIfChanged();
     ++g.frame;
     if (hm::Scene* s = g.engine.scene()) hm::reportFrameToPage(s->name(), g.frame);
@@ -373,14 +397,24 @@ int main() {
         return 2;
     }
     g.renderer.setTargetSize(g.window.pixelWidth(), g.window.pixelHeight());
-    g.renderer.setViewScale(std::clamp(kViewPixelsPerPagePixel / g.window.pixelScale(), 0.35f, 1.0f));
+    if (hm::pageGlIsSoftware()) {
+        g.governor.emplace(kSoftwareViewScale, kSlowestViewScale, 1000.0 / 60);
+        // The minimap follows at half the frame rate, as on the desktop without a GPU.
+        g.renderer.setTextureCameraInterval(2);
+        hm::logLine("The browser draws on the CPU: the 3D view is drawn smaller");
+    }
+    g.renderer.setViewScale(viewScale(g));
     g.engine.setScreenSize(g.window.pixelWidth(), g.window.pixelHeight());
     g.engine.addSubsystem(&g.renderer);
     g.widgets = std::make_unique<hm::WidgetInput>(g.engine);
     g.widgets->setScreenSize(float(g.window.pixelWidth()), float(g.window.pixelHeight()));
     g.controls = std::make_unique<BrowserControls>(g.engine, g.window, *g.widgets, hm::pageHasTouch());
 
-    if (!g.engine.loadSceneNow(g.engine.buildList().front(), &error)) {
+    // The logo first, as on a phone; an address with ?scene=NAME starts in that scene instead.
+    std::string first = hm::pageStartScene();
+    const auto& scenes = g.engine.buildList();
+    if (first.empty() || std::find(scenes.begin(), scenes.end(), first) == scenes.end()) first = scenes.front();
+    if (!g.engine.loadSceneNow(first, &error)) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;
     }

@@ -6,7 +6,8 @@ if(NOT EXISTS "${HM_WEB_DEPS}/lib/libSDL2.a")
   message(FATAL_ERROR "No browser libraries in ${HM_WEB_DEPS}: run tools/web-deps (./web.sh does)")
 endif()
 
-set(HM_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# The toolchain's clang 14 finds the coroutine types in std::experimental and says so each time.
+set(HM_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-deprecated-experimental-coroutine)
 set(HM_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 if(NOT EXISTS ${HM_FONT})
   message(FATAL_ERROR "${HM_FONT} is missing (tools/install-deps installs fonts-dejavu-core)")

@@ -2,6 +2,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstdlib>
+
 // clang-format off
 EM_JS(int, hm_page_sync_start, (), {
     if (Module.hmSyncing) return 0;
@@ -23,6 +25,14 @@ EM_JS(int, hm_page_touch, (), {
     return (window.matchMedia && window.matchMedia("(pointer: coarse)").matches) ? 1 : 0;
 });
 
+// The WebGL context's real renderer, where the browser tells it: SwiftShader and llvmpipe draw on the CPU.
+EM_JS(int, hm_page_gl_software, (), {
+    const gl = Module.canvas && Module.canvas.getContext("webgl2");
+    const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    const name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)).toLowerCase() : "";
+    return /swiftshader|llvmpipe|softpipe|software/.test(name) ? 1 : 0;
+});
+
 EM_JS(int, hm_page_width, (), { return Module.hmCanvasPixels()[0]; });
 EM_JS(int, hm_page_height, (), { return Module.hmCanvasPixels()[1]; });
 
@@ -33,8 +43,16 @@ EM_JS(int, hm_page_back_presses, (), {
 });
 
 EM_JS(void, hm_page_frame, (const char* scene, double frame), {
-    Module.hmScene = UTF8ToString(scene);
+    const name = UTF8ToString(scene);
+    // When each scene first showed, ms since the page started loading, for the page's benchmarks.
+    if (name !== Module.hmScene) (Module.hmSceneShown || (Module.hmSceneShown = {}))[name] = performance.now();
+    Module.hmScene = name;
     Module.hmFrame = frame;
+});
+
+EM_JS(char*, hm_page_start_scene, (), {
+    const scene = new URLSearchParams(window.location.search).get("scene");
+    return scene ? allocateUTF8(scene) : 0;
 });
 // clang-format on
 
@@ -58,6 +76,10 @@ bool pageHasTouch() {
     return hm_page_touch() != 0;
 }
 
+bool pageGlIsSoftware() {
+    return hm_page_gl_software() != 0;
+}
+
 void pageCanvasSize(int& width, int& height) {
     width = hm_page_width();
     height = hm_page_height();
@@ -65,6 +87,13 @@ void pageCanvasSize(int& width, int& height) {
 
 int takePageBackPresses() {
     return hm_page_back_presses();
+}
+
+std::string pageStartScene() {
+    char* scene = hm_page_start_scene();
+    std::string name = scene ? scene : "";
+    std::free(scene);
+    return name;
 }
 
 void reportFrameToPage(const std::string& scene, long frame) {

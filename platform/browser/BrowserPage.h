@@ -34,8 +34,12 @@ class BrowserAddressOpener final : public AddressOpener {
 // What the page tells about itself.
 bool pageHasTouch();  // a touch screen is the main pointer (a phone or a tablet)
 void pageCanvasSize(int& width, int& height);  // the canvas's size on screen, device pixels
+bool pageGlIsSoftware();  // the page's WebGL draws on the CPU (SwiftShader, llvmpipe)
 // Back gestures (the browser's back button or swipe) since the last call.
 int takePageBackPresses();
+
+// The scene the page's address asks to start in (?scene=8), for benchmarks and tools; empty if none.
+std::string pageStartScene();
 
 // For the page and its tests: the scene shown and how many frames have run.
 void reportFrameToPage(const std::string& scene, long frame);

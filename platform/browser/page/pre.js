@@ -54,6 +54,8 @@ Module.hmCanvasPixels = function () {
 window.hushmoor = {
   scene: function () { return Module.hmScene || ""; },
   frame: function () { return Module.hmFrame || 0; },
+  // When a scene's first frame was shown, ms since the page started loading (null: not yet).
+  sceneShownAt: function (name) { return (Module.hmSceneShown || {})[name] || null; },
   widgetRect: function (name) {
     var out = Module._malloc(16);
     try {
@@ -81,4 +83,6 @@ window.hushmoor = {
   // True while preferences are being copied out to IndexedDB.
   storing: function () { return !!Module.hmSyncing; },
   memoryBytes: function () { return HEAP8.length; },
+  // The main thread's time in the last frame, ms (the GL's own work runs in the browser's GPU process).
+  frameWork: function () { return { all: Module.hmWorkMs || 0, drawing: Module.hmDrawMs || 0 }; },
 };
