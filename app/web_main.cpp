@@ -384,7 +384,7 @@ int main() {
     std::string soundError;
     auto device = hm::openSoundDevice(soundError);
     if (!device) hm::logLine("Sound: " + soundError);
-    g.services = hm::setUpGame(g.engine, hm::defaultContentDirectory(), error, std::move(device));
+    g.services = hm::setUpGame(g.engine, hm::kBrowserContentDirectory, error, std::move(device));
     if (!g.services) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;

@@ -13,11 +13,17 @@ if(NOT EXISTS ${HM_FONT})
   message(FATAL_ERROR "${HM_FONT} is missing (tools/install-deps installs fonts-dejavu-core)")
 endif()
 
+# The version and layout every program carries; a page has no install layout to find.
+set(HM_DATA_FROM_PROGRAMS "")
+set(HM_HELPERS_FROM_PROGRAMS "")
+configure_file(platform/app/BuildInfo.cpp.in ${CMAKE_BINARY_DIR}/generated/BuildInfo.cpp @ONLY)
+
 file(GLOB_RECURSE HM_ENGINE_SOURCES CONFIGURE_DEPENDS platform/*.cpp)
 # Requests go through the browser's fetch (platform/browser) instead of a helper process.
 list(FILTER HM_ENGINE_SOURCES EXCLUDE REGEX "/platform/(desktop|web/curl|sim)/")
 file(GLOB_RECURSE HM_GAME_SOURCES CONFIGURE_DEPENDS
   player/*.cpp world/*.cpp level_ui/*.cpp front_end/*.cpp ads/*.cpp content/*.cpp)
+list(APPEND HM_ENGINE_SOURCES ${CMAKE_BINARY_DIR}/generated/BuildInfo.cpp)
 # The window, the renderer and the sound device are the desktop's, on the browser's SDL2, WebGL 2
 # and Web Audio; the screenshot writer is for the desktop's --screenshot only.
 file(GLOB HM_WINDOW_SOURCES CONFIGURE_DEPENDS platform/desktop/*.cpp)
@@ -31,8 +37,6 @@ set_target_properties(hushmoor PROPERTIES SUFFIX ".html")
 target_include_directories(hushmoor PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(hushmoor SYSTEM PRIVATE ${HM_WEB_INCLUDES})
 target_compile_options(hushmoor PRIVATE ${HM_WARNINGS})
-# The content is read from the page's data package, at /content.
-target_compile_definitions(hushmoor PRIVATE HM_SOURCE_DIR="")
 target_link_directories(hushmoor PRIVATE ${HM_WEB_DEPS}/lib)
 target_link_libraries(hushmoor PRIVATE SDL2 BulletDynamics BulletCollision LinearMath Detour Recast freetype
   openal idbfs.js)

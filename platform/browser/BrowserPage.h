@@ -6,6 +6,9 @@
 
 namespace hm {
 
+// Where the page's data package puts the content.
+inline constexpr const char* kBrowserContentDirectory = "/content";
+
 // Where the page keeps the preference file: a folder the page mounts on the browser's IndexedDB and
 // fills from it before the game starts (platform/browser/page/pre.js).
 inline constexpr const char* kBrowserDataDirectory = "/hushmoor";
