@@ -51,7 +51,8 @@ class BrowserControls {
     void handle(const SDL_Event& e) {
         switch (e.type) {
             case SDL_KEYDOWN:
-            case SDL_KEYUP: key(e.key);
+            case SDL_KEYUP:
+                key(e.key);
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -71,13 +72,16 @@ class BrowserControls {
                 if (e.button.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry these
                 if (e.button.button == SDL_BUTTON_RIGHT) engine_.input().setButton("Throw", down);
                 if (e.button.button != SDL_BUTTON_LEFT || captured_) break;
-                if (down) widgets_.pointerDown(0, px(e.button.x), py(e.button.y));
-                else widgets_.pointerUp(0, px(e.button.x), py(e.button.y));
+                if (down)
+                    widgets_.pointerDown(0, px(e.button.x), py(e.button.y));
+                else
+                    widgets_.pointerUp(0, px(e.button.x), py(e.button.y));
                 break;
             }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
-            case SDL_FINGERUP: finger(e.tfinger, e.type);
+            case SDL_FINGERUP:
+                finger(e.tfinger, e.type);
                 break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
@@ -91,13 +95,15 @@ class BrowserControls {
                 }
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP: padButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            case SDL_CONTROLLERBUTTONUP:
+                padButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
                 break;
             case SDL_CONTROLLERAXISMOTION:
                 if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
                     engine_.input().setButton("Throw", e.caxis.value > 12000);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -170,30 +176,63 @@ class BrowserControls {
         SDL_Scancode sc = k.keysym.scancode;
         held_[sc] = down;
         switch (sc) {
-            case SDL_SCANCODE_W: case SDL_SCANCODE_A: case SDL_SCANCODE_S: case SDL_SCANCODE_D:
-            case SDL_SCANCODE_UP: case SDL_SCANCODE_DOWN: case SDL_SCANCODE_LEFT: case SDL_SCANCODE_RIGHT:
+            case SDL_SCANCODE_W:
+            case SDL_SCANCODE_A:
+            case SDL_SCANCODE_S:
+            case SDL_SCANCODE_D:
+            case SDL_SCANCODE_UP:
+            case SDL_SCANCODE_DOWN:
+            case SDL_SCANCODE_LEFT:
+            case SDL_SCANCODE_RIGHT:
                 setMoveAxes();
                 break;
-            case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: engine_.input().setButton("Run", down); break;
-            case SDL_SCANCODE_SPACE: engine_.input().setButton("Jump", down); break;
-            case SDL_SCANCODE_E: engine_.input().setButton("Use", down); break;
-            case SDL_SCANCODE_F: engine_.input().setButton("Eat", down); break;
-            case SDL_SCANCODE_TAB: engine_.input().setButton("Tasks", down); break;
-            case SDL_SCANCODE_ESCAPE: engine_.input().setButton("escape", down); break;
-            default: break;
+            case SDL_SCANCODE_LSHIFT:
+            case SDL_SCANCODE_RSHIFT:
+                engine_.input().setButton("Run", down);
+                break;
+            case SDL_SCANCODE_SPACE:
+                engine_.input().setButton("Jump", down);
+                break;
+            case SDL_SCANCODE_E:
+                engine_.input().setButton("Use", down);
+                break;
+            case SDL_SCANCODE_F:
+                engine_.input().setButton("Eat", down);
+                break;
+            case SDL_SCANCODE_TAB:
+                engine_.input().setButton("Tasks", down);
+                break;
+            case SDL_SCANCODE_ESCAPE:
+                engine_.input().setButton("escape", down);
+                break;
+            default:
+                break;
         }
     }
 
     void padButton(uint8_t b, bool down) {
         auto& in = engine_.input();
         switch (b) {
-            case SDL_CONTROLLER_BUTTON_A: in.setButton("Jump", down); break;
-            case SDL_CONTROLLER_BUTTON_X: in.setButton("Use", down); break;
-            case SDL_CONTROLLER_BUTTON_Y: in.setButton("Eat", down); break;
-            case SDL_CONTROLLER_BUTTON_B: in.setButton("escape", down); break;
-            case SDL_CONTROLLER_BUTTON_BACK: in.setButton("Tasks", down); break;
-            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: in.setButton("Run", down); break;
-            default: break;
+            case SDL_CONTROLLER_BUTTON_A:
+                in.setButton("Jump", down);
+                break;
+            case SDL_CONTROLLER_BUTTON_X:
+                in.setButton("Use", down);
+                break;
+            case SDL_CONTROLLER_BUTTON_Y:
+                in.setButton("Eat", down);
+                break;
+            case SDL_CONTROLLER_BUTTON_B:
+                in.setButton("escape", down);
+                break;
+            case SDL_CONTROLLER_BUTTON_BACK:
+                in.setButton("Tasks", down);
+                break;
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                in.setButton("Run", down);
+                break;
+            default:
+                break;
         }
     }
 
@@ -209,8 +248,10 @@ class BrowserControls {
             id = it->second;
         }
         float x = f.x * float(window_.pixelWidth()), y = f.y * float(window_.pixelHeight());
-        if (type == SDL_FINGERDOWN) widgets_.pointerDown(id, x, y);
-        else if (type == SDL_FINGERMOTION) widgets_.pointerMove(id, x, y);
+        if (type == SDL_FINGERDOWN)
+            widgets_.pointerDown(id, x, y);
+        else if (type == SDL_FINGERMOTION)
+            widgets_.pointerMove(id, x, y);
         else {
             widgets_.pointerUp(id, x, y);
             fingers_.erase(f.fingerId);
@@ -294,8 +335,26 @@ void followPageSize(Game& g) {
     g.window.resize(int(std::lround(float(w) / scale)), int(std::lround(float(h) / scale)));
 }
 
+// A page cannot close its tab: quitting stops the game and says so.
+// clang-format off
+EM_JS(void, hm_page_quit, (), {
+    const status = document.getElementById("status");
+    if (status) {
+        status.textContent = "Hushmoor has quit. Reload the page to play again.";
+        status.style.display = "";
+    }
+});
+// clang-format on
+
 void runFrame(void*) {
     Game& g = *game;
+    if (g.engine.quitRequested()) {
+        g.services->audio->setPaused(true);
+        g.prefs->syncIfChanged();
+        emscripten_cancel_main_loop();
+        hm_page_quit();
+        return;
+    }
     g.window.pollEvents([&](const SDL_Event& e) { g.controls->handle(e); });
     followPageSize(g);
     if (g.window.takeResized()) {
@@ -413,7 +472,8 @@ int main() {
     // The logo first, as on a phone; an address with ?scene=NAME starts in that scene instead.
     std::string first = hm::pageStartScene();
     const auto& scenes = g.engine.buildList();
-    if (first.empty() || std::find(scenes.begin(), scenes.end(), first) == scenes.end()) first = scenes.front();
+    if (first.empty() || std::find(scenes.begin(), scenes.end(), first) == scenes.end())
+        first = scenes.front();
     if (!g.engine.loadSceneNow(first, &error)) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;

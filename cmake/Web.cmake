@@ -53,3 +53,6 @@ target_link_options(hushmoor PRIVATE
   "SHELL:--preload-file ${HM_FONT}@${HM_FONT}"
   "SHELL:--exclude-file *.cpp" "SHELL:--exclude-file *.h" "SHELL:--exclude-file *.md")
 set_property(TARGET hushmoor APPEND PROPERTY LINK_DEPENDS ${HM_WEB_PAGE}/shell.html ${HM_WEB_PAGE}/pre.js)
+# The page's icon is the game's own picture.
+add_custom_command(TARGET hushmoor POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/dist/hushmoor.svg ${CMAKE_BINARY_DIR}/hushmoor.svg)

@@ -35,9 +35,9 @@ class BrowserAddressOpener final : public AddressOpener {
 };
 
 // What the page tells about itself.
-bool pageHasTouch();  // a touch screen is the main pointer (a phone or a tablet)
+bool pageHasTouch();                           // a touch screen is the main pointer (a phone or a tablet)
 void pageCanvasSize(int& width, int& height);  // the canvas's size on screen, device pixels
-bool pageGlIsSoftware();  // the page's WebGL draws on the CPU (SwiftShader, llvmpipe)
+bool pageGlIsSoftware();                       // the page's WebGL draws on the CPU (SwiftShader, llvmpipe)
 // Back gestures (the browser's back button or swipe) since the last call.
 int takePageBackPresses();
 

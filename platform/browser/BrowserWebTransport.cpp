@@ -51,7 +51,8 @@ BrowserWebTransport::~BrowserWebTransport() {
 }
 
 void BrowserWebTransport::start(WebRequest& request) {
-    m_transfers.push_back({&request, hm_fetch_start(request.url().c_str(), int(request.options().totalTimeout.count()))});
+    m_transfers.push_back(
+        {&request, hm_fetch_start(request.url().c_str(), int(request.options().totalTimeout.count()))});
 }
 
 void BrowserWebTransport::poll() {
