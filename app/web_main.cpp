@@ -8,25 +8,25 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "content/ContentScenes.h"
 #include "front_end/Game.h"
+#include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/OpenUrl.h"
 #include "platform/browser/BrowserPage.h"
 #include "platform/browser/BrowserWebTransport.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/desktop/ViewScaleGovernor.h"
 #include "platform/desktop/Window.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/web/WebRequest.h"
-#include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/Widget.h"
 #include "platform/widgets/WidgetInput.h"
 
@@ -40,260 +40,36 @@ constexpr float kViewPixelsPerPagePixel = 1.0f;
 constexpr float kSoftwareViewScale = 0.5f;
 constexpr float kSlowestViewScale = 0.35f;
 
-// Touch, keyboard, mouse (looking through pointer lock) and gamepad into the virtual input, the
-// swipe input and the widgets. On a touch screen the mouse never captures: the on-screen controls
-// are the way to play.
-class BrowserControls {
+// What a page adds to the window's input: the browser's back button or gesture as the back key,
+// and leaving pointer lock (the browser keeps Escape for that) as the back key too while in play.
+class PageBackKey {
   public:
-    BrowserControls(hm::Engine& engine, hm::Window& window, hm::WidgetInput& widgets, bool touch)
-        : engine_(engine), window_(window), widgets_(widgets), touchScreen_(touch) {}
+    explicit PageBackKey(hm::Engine& engine) : engine_(engine) {}
 
-    void handle(const SDL_Event& e) {
-        switch (e.type) {
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                key(e.key);
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                if (captured_) {
-                    // Mouse pixels work like swipe pixels; the joystick scheme gets a twentieth per pixel.
-                    engine_.swipeInput().addAxisDelta("Horizontal1", float(e.motion.xrel));
-                    engine_.swipeInput().addAxisDelta("Vertical1", float(-e.motion.yrel));
-                    engine_.input().addAxisDelta("Horizontal1", float(e.motion.xrel) / 20.0f);
-                    engine_.input().addAxisDelta("Vertical1", float(-e.motion.yrel) / 20.0f);
-                } else {
-                    widgets_.pointerMove(0, px(e.motion.x), py(e.motion.y));
-                }
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                if (e.button.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry these
-                if (e.button.button == SDL_BUTTON_RIGHT) engine_.input().setButton("Throw", down);
-                if (e.button.button != SDL_BUTTON_LEFT || captured_) break;
-                if (down)
-                    widgets_.pointerDown(0, px(e.button.x), py(e.button.y));
-                else
-                    widgets_.pointerUp(0, px(e.button.x), py(e.button.y));
-                break;
-            }
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP:
-                finger(e.tfinger, e.type);
-                break;
-            case SDL_CONTROLLERDEVICEADDED:
-                if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
-                    SDL_GameControllerClose(pad_);
-                    pad_ = nullptr;
-                    padMove_ = {0, 0};
-                    setMoveAxes();
-                }
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP:
-                padButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
-                break;
-            case SDL_CONTROLLERAXISMOTION:
-                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
-                    engine_.input().setButton("Throw", e.caxis.value > 12000);
-                break;
-            default:
-                break;
-        }
-    }
-
-    // Once per frame, before it runs: the back gesture, held sticks, mouse capture, key shortcuts.
-    void beforeFrame(double dt) {
-        // A back press is one frame down, then up, as a key would be.
-        if (backHeld_) {
-            engine_.input().setButton("escape", false);
-            backHeld_ = false;
+    // Once per frame, before the window's input: a back press is one frame down, then up.
+    void beforeFrame() {
+        if (held_) {
+            engine_.inputRouter().setInput("escape", false);
+            held_ = false;
         }
         bool back = hm::takePageBackPresses() > 0;
-        // Leaving pointer lock takes the browser's Escape for itself: in play that is the back key too.
         const bool locked = pointerLocked();
-        if (captured_ && wasLocked_ && !locked) back = true;
+        if (SDL_GetRelativeMouseMode() == SDL_TRUE && wasLocked_ && !locked) back = true;
         wasLocked_ = locked;
         if (back) {
-            engine_.input().setButton("escape", true);
-            backHeld_ = true;
+            engine_.inputRouter().setInput("escape", true);
+            held_ = true;
         }
-        if (pad_) {
-            float lx = stick(SDL_CONTROLLER_AXIS_LEFTX), ly = -stick(SDL_CONTROLLER_AXIS_LEFTY);
-            float rx = stick(SDL_CONTROLLER_AXIS_RIGHTX), ry = -stick(SDL_CONTROLLER_AXIS_RIGHTY);
-            if (lx != padMove_.x || ly != padMove_.y) {
-                padMove_ = {lx, ly};
-                setMoveAxes();
-            }
-            // A full right stick sweeps like a swipe of 900 px per second.
-            engine_.swipeInput().addAxisDelta("Horizontal1", rx * 900.0f * float(dt));
-            engine_.swipeInput().addAxisDelta("Vertical1", ry * 900.0f * float(dt));
-            engine_.input().addAxisDelta("Horizontal1", rx * 45.0f * float(dt));
-            engine_.input().addAxisDelta("Vertical1", ry * 45.0f * float(dt));
-        }
-        updateCapture();
-        hm::applyButtonShortcuts(engine_);
-    }
-
-    void cancelPointers() { widgets_.cancelAllPointers(); }
-
-    ~BrowserControls() {
-        if (pad_) SDL_GameControllerClose(pad_);
     }
 
   private:
-    float px(int x) const { return float(x) * window_.pixelScale(); }
-    float py(int y) const { return float(y) * window_.pixelScale(); }
-
     static bool pointerLocked() {
         EmscriptenPointerlockChangeEvent status{};
         return emscripten_get_pointerlock_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.isActive;
     }
 
-    float stick(SDL_GameControllerAxis a) const {
-        float v = float(SDL_GameControllerGetAxis(pad_, a)) / 32767.0f;
-        return std::abs(v) < 0.18f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
-    }
-
-    // Keys and the left stick together; written only when they change so the touch stick keeps its say.
-    void setMoveAxes() {
-        float kx = float(held_[SDL_SCANCODE_D] || held_[SDL_SCANCODE_RIGHT]) -
-                   float(held_[SDL_SCANCODE_A] || held_[SDL_SCANCODE_LEFT]);
-        float ky = float(held_[SDL_SCANCODE_W] || held_[SDL_SCANCODE_UP]) -
-                   float(held_[SDL_SCANCODE_S] || held_[SDL_SCANCODE_DOWN]);
-        engine_.input().setAxis("Horizontal", std::clamp(kx + padMove_.x, -1.0f, 1.0f));
-        engine_.input().setAxis("Vertical", std::clamp(ky + padMove_.y, -1.0f, 1.0f));
-    }
-
-    void key(const SDL_KeyboardEvent& k) {
-        bool down = k.type == SDL_KEYDOWN;
-        if (k.repeat) return;
-        SDL_Scancode sc = k.keysym.scancode;
-        held_[sc] = down;
-        switch (sc) {
-            case SDL_SCANCODE_W:
-            case SDL_SCANCODE_A:
-            case SDL_SCANCODE_S:
-            case SDL_SCANCODE_D:
-            case SDL_SCANCODE_UP:
-            case SDL_SCANCODE_DOWN:
-            case SDL_SCANCODE_LEFT:
-            case SDL_SCANCODE_RIGHT:
-                setMoveAxes();
-                break;
-            case SDL_SCANCODE_LSHIFT:
-            case SDL_SCANCODE_RSHIFT:
-                engine_.input().setButton("Run", down);
-                break;
-            case SDL_SCANCODE_SPACE:
-                engine_.input().setButton("Jump", down);
-                break;
-            case SDL_SCANCODE_E:
-                engine_.input().setButton("Use", down);
-                break;
-            case SDL_SCANCODE_F:
-                engine_.input().setButton("Eat", down);
-                break;
-            case SDL_SCANCODE_TAB:
-                engine_.input().setButton("Tasks", down);
-                break;
-            case SDL_SCANCODE_ESCAPE:
-                engine_.input().setButton("escape", down);
-                break;
-            default:
-                break;
-        }
-    }
-
-    void padButton(uint8_t b, bool down) {
-        auto& in = engine_.input();
-        switch (b) {
-            case SDL_CONTROLLER_BUTTON_A:
-                in.setButton("Jump", down);
-                break;
-            case SDL_CONTROLLER_BUTTON_X:
-                in.setButton("Use", down);
-                break;
-            case SDL_CONTROLLER_BUTTON_Y:
-                in.setButton("Eat", down);
-                break;
-            case SDL_CONTROLLER_BUTTON_B:
-                in.setButton("escape", down);
-                break;
-            case SDL_CONTROLLER_BUTTON_BACK:
-                in.setButton("Tasks", down);
-                break;
-            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-                in.setButton("Run", down);
-                break;
-            default:
-                break;
-        }
-    }
-
-    void finger(const SDL_TouchFingerEvent& f, uint32_t type) {
-        // Touch ids are large and arbitrary; widgets want small ones, and 0 is the mouse.
-        auto it = fingers_.find(f.fingerId);
-        int id;
-        if (it == fingers_.end()) {
-            if (type != SDL_FINGERDOWN) return;
-            id = nextFinger_++;
-            fingers_[f.fingerId] = id;
-        } else {
-            id = it->second;
-        }
-        float x = f.x * float(window_.pixelWidth()), y = f.y * float(window_.pixelHeight());
-        if (type == SDL_FINGERDOWN)
-            widgets_.pointerDown(id, x, y);
-        else if (type == SDL_FINGERMOTION)
-            widgets_.pointerMove(id, x, y);
-        else {
-            widgets_.pointerUp(id, x, y);
-            fingers_.erase(f.fingerId);
-            if (fingers_.empty()) nextFinger_ = 1;
-        }
-    }
-
-    // The mouse looks around only in play: a level with its player, no window of the interface open.
-    void updateCapture() {
-        bool want = !touchScreen_ && engine_.clock().timeScale() > 0 && playing();
-        if (want == captured_) return;
-        captured_ = want;
-        // The page asks for pointer lock at the next click (browsers grant it only for one).
-        SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
-        if (want) widgets_.cancelAllPointers();
-    }
-
-    bool playing() const {
-        hm::Scene* s = engine_.scene();
-        if (!s || !s->findWithTag("Player")) return false;
-        // Any shown window of the level interface (they sit under the canvas, named "...Window").
-        bool windowOpen = false;
-        s->forEachObject(
-            [&](hm::Object& o) {
-                const std::string& n = o.name();
-                if (n.size() > 6 && n.compare(n.size() - 6, 6, "Window") == 0 && o.activeInHierarchy())
-                    windowOpen = true;
-            },
-            false);
-        return !windowOpen;
-    }
-
     hm::Engine& engine_;
-    hm::Window& window_;
-    hm::WidgetInput& widgets_;
-    bool touchScreen_;
-    bool captured_ = false, wasLocked_ = false, backHeld_ = false;
-    SDL_GameController* pad_ = nullptr;
-    hm::Vec2 padMove_{0};
-    std::map<SDL_Scancode, bool> held_;
-    std::map<SDL_FingerID, int> fingers_;
-    int nextFinger_ = 1;
+    bool held_ = false, wasLocked_ = false;
 };
 
 // Everything the frame callback needs; made once and kept for the page's life.
@@ -304,7 +80,8 @@ struct Game {
     std::unique_ptr<hm::GameServices> services;
     hm::GlRenderer renderer;
     std::unique_ptr<hm::WidgetInput> widgets;
-    std::unique_ptr<BrowserControls> controls;
+    std::unique_ptr<hm::DesktopInput> controls;
+    std::unique_ptr<PageBackKey> back;
     std::optional<hm::ViewScaleGovernor> governor;
     double previous = 0;
     long frame = 0;
@@ -356,6 +133,8 @@ void runFrame(void*) {
         return;
     }
     g.window.pollEvents([&](const SDL_Event& e) { g.controls->handle(e); });
+    if (g.engine.input().pendingDown("Fullscreen")) g.window.toggleFullscreen();
+    if (g.engine.input().pendingDown("DebugOverlay")) g.renderer.toggleDebugOverlay();
     followPageSize(g);
     if (g.window.takeResized()) {
         g.renderer.setTargetSize(g.window.pixelWidth(), g.window.pixelHeight());
@@ -374,10 +153,13 @@ void runFrame(void*) {
     const bool paused = hm_page_hidden() != 0;
     if (paused != g.paused) {
         g.services->audio->setPaused(paused);
-        if (paused) g.controls->cancelPointers();
+        if (paused) g.widgets->cancelAllPointers();
+        // In a level the pause window opens, so the house waits until the player comes back.
+        if (paused) hm::pauseLevelOnFocusLoss(g.engine);
         g.paused = paused;
     }
     if (paused) dt = 0;
+    g.back->beforeFrame();
     g.controls->beforeFrame(dt);
     const double workStart = emscripten_get_now();
     g.engine.runFrame(dt);
@@ -440,6 +222,10 @@ int main() {
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
+    // Each visit plays differently; the log keeps the seed for a replay.
+    const auto seed = uint64_t(emscripten_get_now() * 1000.0) ^ uint64_t(emscripten_random() * 4294967296.0);
+    hm::Random::global().seed(seed);
+    hm::logLine("seed " + std::to_string(seed));
     std::string soundError;
     auto device = hm::openSoundDevice(soundError);
     if (!device) hm::logLine("Sound: " + soundError);
@@ -467,7 +253,10 @@ int main() {
     g.engine.addSubsystem(&g.renderer);
     g.widgets = std::make_unique<hm::WidgetInput>(g.engine);
     g.widgets->setScreenSize(float(g.window.pixelWidth()), float(g.window.pixelHeight()));
-    g.controls = std::make_unique<BrowserControls>(g.engine, g.window, *g.widgets, hm::pageHasTouch());
+    // On a phone the fingers are the input and the on-screen controls always show; elsewhere the
+    // keyboard, mouse and gamepad as in the window.
+    g.controls = std::make_unique<hm::DesktopInput>(g.engine, g.window, *g.widgets, hm::pageHasTouch());
+    g.back = std::make_unique<PageBackKey>(g.engine);
 
     // The logo first, as on a phone; an address with ?scene=NAME starts in that scene instead.
     std::string first = hm::pageStartScene();
