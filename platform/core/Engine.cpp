@@ -102,6 +102,7 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
             if (keep) continue;
             if (c->wasActive_) c->onDisabled();
             c->removed_ = true;
+            leaveSteps(*c);
             c->onRemoved();
         }
         for (auto& r : routines_)
@@ -157,7 +158,58 @@ void Engine::activateTree(Object& root) {
 }
 
 void Engine::componentAttached(Component& c) {
-    if (std::find(components_.begin(), components_.end(), &c) == components_.end()) components_.push_back(&c);
+    if (c.order_ != 0) return;  // attached once, kept across loads
+    c.order_ = nextOrder_++;
+    components_.push_back(&c);
+}
+
+namespace {
+template <class List>
+auto placeOf(List& entries, uint64_t order) {
+    return std::lower_bound(entries.begin(), entries.end(), order,
+                            [](const auto& e, uint64_t o) { return e.order < o; });
+}
+}  // namespace
+
+void Engine::joinSteps(Component& c) {
+    if (c.order_ == 0) return;
+    for (int k = 0; k < kStepKinds; ++k) {
+        if (!(c.steps_ & (1u << k))) continue;
+        StepList& list = steps_[k];
+        auto it = placeOf(list.entries, c.order_);
+        if (it != list.entries.end() && it->order == c.order_) {
+            it->component = &c;
+            continue;
+        }
+        size_t at = size_t(it - list.entries.begin());
+        list.entries.insert(it, Stepper{c.order_, &c});
+        // One that joins before the walk's place is stepped next pass, as in attach order.
+        if (list.cursor != kNotWalking && at <= list.cursor) ++list.cursor;
+    }
+}
+
+void Engine::leaveSteps(Component& c) {
+    if (c.order_ == 0) return;
+    for (int k = 0; k < kStepKinds; ++k) {
+        if (!(c.steps_ & (1u << k))) continue;
+        StepList& list = steps_[k];
+        auto it = placeOf(list.entries, c.order_);
+        if (it != list.entries.end() && it->order == c.order_ && it->component) {
+            it->component = nullptr;
+            list.blanks = true;
+        }
+    }
+}
+
+void Engine::compactSteps() {
+    for (StepList& list : steps_) {
+        if (list.cursor != kNotWalking) continue;
+        if (list.blanks)
+            list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
+                                              [](const Stepper& e) { return !e.component || e.component->removed_; }),
+                               list.entries.end());
+        list.blanks = false;
+    }
 }
 
 void Engine::componentGone(Component& c) {
@@ -169,6 +221,7 @@ void Engine::componentGone(Component& c) {
         }
     for (auto& call : calls_)
         if (call.owner == &c) call.dead = true;
+    leaveSteps(c);
     auto it = std::find(components_.begin(), components_.end(), &c);
     if (it != components_.end()) *it = nullptr, componentsDirty_ = true;
     auto st = std::find(startQueue_.begin(), startQueue_.end(), &c);
@@ -268,18 +321,21 @@ void Engine::flushStarts() {
         c->startQueued_ = false;
         if (c->removed_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        joinSteps(*c);
         c->onStart();
     }
     startQueue_.clear();
 }
 
 template <class F>
-void Engine::forEachStepping(F&& step) {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
+void Engine::forEachStepping(int kind, F&& step) {
+    StepList& list = steps_[kind];
+    // Index walk: a step may show or hide others, which join or leave the list meanwhile.
+    for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
+        Component* c = list.entries[list.cursor].component;
         if (c && c->started_ && !c->removed_ && c->isActiveAndEnabled()) step(*c);
     }
+    list.cursor = kNotWalking;
 }
 
 void Engine::runScheduledCalls() {
@@ -332,6 +388,7 @@ void Engine::compact() {
                                      [](Component* c) { return c == nullptr || c->removed_; }),
                       components_.end());
     componentsDirty_ = false;
+    compactSteps();
 }
 
 void Engine::removeNow(Object& o) {
@@ -345,6 +402,7 @@ void Engine::removeNow(Object& o) {
             c->onDisabled();
         }
         c->removed_ = true;
+        leaveSteps(*c);
         c->onRemoved();
         c->stopAllRoutines();
         c->cancelAllScheduledCalls();
@@ -376,15 +434,15 @@ void Engine::runFrame(double dt) {
         clock_.physicsAccumulator_ -= step;
         ++clock_.physicsStepsThisFrame_;
         clock_.inPhysicsStep_ = true;
-        forEachStepping([](Component& c) { c.onPhysicsStep(); });
+        forEachStepping(0, [](Component& c) { c.onPhysicsStep(); });
         for (Subsystem* s : subsystems_) s->physicsStep(float(step));
         clock_.inPhysicsStep_ = false;
     }
 
-    forEachStepping([](Component& c) { c.onUpdate(); });
+    forEachStepping(1, [](Component& c) { c.onUpdate(); });
     runScheduledCalls();
     runRoutines();
-    forEachStepping([](Component& c) { c.onLateUpdate(); });
+    forEachStepping(2, [](Component& c) { c.onLateUpdate(); });
     for (Subsystem* s : subsystems_) s->render();
 
     // End of frame: due removals, then a requested scene load.

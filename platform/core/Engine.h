@@ -116,6 +116,8 @@ public:
 
     // Step counts, for the debug overlay and benchmarks.
     size_t componentCount() const { return components_.size(); }
+    // Components in the per-frame step list (some may have stopped stepping this frame).
+    size_t updatingCount() const { return steps_[1].entries.size(); }
     size_t routineCount() const { return routines_.size(); }
 
 private:
@@ -143,6 +145,21 @@ private:
         Object* object;
         double due;
     };
+    // The components that have one step kind, in attach order, so a frame visits only those.
+    // A list holds every started, active and enabled component of its kind (and, until the end of
+    // the frame, some that stopped being so: they are passed over). Entries keep their place by
+    // attach order; one that goes is blanked, so a walk in progress keeps its place.
+    struct Stepper {
+        uint64_t order;
+        Component* component;
+    };
+    struct StepList {
+        std::vector<Stepper> entries;
+        size_t cursor = kNotWalking;  // the entry being stepped while the list is walked
+        bool blanks = false;
+    };
+    static constexpr size_t kNotWalking = ~size_t(0);
+    static constexpr int kStepKinds = 3;  // physics step, per-frame, after-update: bit i of stepBits
 
     void componentAttached(Component& c);
     void componentGone(Component& c);  // from its destructor
@@ -154,7 +171,10 @@ private:
     void compact();
     bool replaceScene(const std::string& name, std::string* error);
     template <class F>
-    void forEachStepping(F&& step);
+    void forEachStepping(int kind, F&& step);
+    void joinSteps(Component& c);
+    void leaveSteps(Component& c);
+    void compactSteps();
 
     Clock clock_;
     InputManager input_, swipeInput_;
@@ -173,6 +193,8 @@ private:
     std::vector<ScheduledCall> calls_;
     std::vector<PendingRemoval> removals_;
     std::vector<Subsystem*> subsystems_;
+    StepList steps_[kStepKinds];
+    uint64_t nextOrder_ = 1;
     uint64_t nextRoutineId_ = 1;
     bool componentsDirty_ = false;
 };

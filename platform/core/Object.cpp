@@ -75,6 +75,10 @@ void Object::updateActivation() {
         }
         if (nowActive != c->wasActive_) {
             c->wasActive_ = nowActive;
+            if (c->started_) {
+                auto& engine = Engine::current();
+                nowActive ? engine.joinSteps(*c) : engine.leaveSteps(*c);
+            }
             nowActive ? c->onEnabled() : c->onDisabled();
         }
         if (c->created_ && !c->started_ && !c->startQueued_ && c->isActiveAndEnabled()) {
