@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/web/WebRequest.h"
@@ -129,7 +132,7 @@ class Level {
                 message = "no place for loose items";
                 return false;
             }
-            const char* kinds[] = {"can", "book", "bottle"};
+            const char* kinds[] = {"can", "book"};  // boxes, which stack
             std::vector<Object*> made;
             for (const char* kind : kinds) {
                 Object* t = builder_->buildTemplate(kind, scratch_, diagnostics);
@@ -139,13 +142,15 @@ class Level {
                 }
                 made.push_back(t);
             }
-            // More items than spots stack up in layers a hand's breadth apart.
+            // More items than spots stack up, one kind to a pile, each resting on the one below.
             for (int i = 0; i < setup.items; ++i) {
                 size_t spot = size_t(i) % spots.size();
-                float layer = float(size_t(i) / spots.size());
-                auto copy = Engine::cloneTree(*made[size_t(i) % made.size()]);
-                copy->setLocalPosition(spots[spot] + Vec3(0, 0.02f + 0.25f * layer, 0));
-                copy->setLocalEulerDegrees(Vec3(0, float(i * 37 % 360), 0));
+                size_t layer = size_t(i) / spots.size();
+                const Object& kind = *made[spot % made.size()];
+                float height = kind.getComponent<BoxCollider>()->size.y;
+                auto copy = Engine::cloneTree(kind);
+                copy->setLocalPosition(spots[spot] + Vec3(0, 0.002f + (height + 0.002f) * float(layer), 0));
+                copy->setLocalEulerDegrees(Vec3(0, float(spot % 4 * 90), 0));
                 into.addRoot(std::move(copy));
             }
         }
@@ -176,13 +181,27 @@ const std::vector<Vec3>& restingSpots() {
         Level level(Setup{});
         if (!level.error().empty()) return found;
         PhysicsWorld* physics = PhysicsWorld::of(level.engine());
+        NavSurface* surface = findNavSurface(*level.engine().scene());
+        const NavMesh* mesh = surface ? surface->mesh() : nullptr;
         const uint32_t solid = ~layers::mask({"Items", "Player", "Enemy", "EnemyTrigger", "Triggers"});
+        auto down = [&](Vec3 from) { return physics->raycast(from, Vec3(0, -1, 0), 2.4f, solid); };
         const float ceilings[] = {2.6f, 5.6f, 8.2f};
+        const Vec3 sides[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
         for (float top : ceilings)
-            for (float x = 0.3f; x < 20; x += 0.3f)
-                for (float z = 0.3f; z < 15; z += 0.3f) {
-                    auto hit = physics->raycast(Vec3(x, top, z), Vec3(0, -1, 0), 2.4f, solid);
-                    if (hit && hit->normal.y > 0.95f) found.push_back(hit->point);
+            for (float x = 0.2f; x < 20; x += 0.4f)
+                for (float z = 0.2f; z < 15; z += 0.4f) {
+                    auto hit = down(Vec3(x, top, z));
+                    if (!hit || hit->normal.y < 0.95f) continue;
+                    // Off the enemy's walkable surface, so its rounds do not keep them awake.
+                    if (mesh && mesh->isOnMesh(hit->point, 0.3f)) continue;
+                    // Flat all round and clear of walls, so nothing tips or leans.
+                    bool clear = true;
+                    for (const Vec3& side : sides) {
+                        auto near = down(Vec3(x, top, z) + side * 0.18f);
+                        clear = clear && near && std::abs(near->point.y - hit->point.y) < 0.01f &&
+                                !physics->raycast(hit->point + Vec3(0, 0.1f, 0), side, 0.25f, solid);
+                    }
+                    if (clear) found.push_back(hit->point);
                 }
         return found;
     }();
@@ -190,6 +209,7 @@ const std::vector<Vec3>& restingSpots() {
 }
 
 void frames(benchmark::State& state, Setup setup) {
+    if (setup.items > 0) restingSpots();  // found with an engine of its own, before this one
     Level level(setup);
     if (!level.error().empty()) {
         state.SkipWithError(level.error().c_str());
@@ -197,8 +217,19 @@ void frames(benchmark::State& state, Setup setup) {
     }
     // Long enough for the enemy to be on its rounds and loose items to settle.
     level.run(setup.items > 0 ? 600 : 120);
-    for (auto _ : state) level.engine().runFrame(kFrame);
+    size_t awake = 0, samples = 0, frame = 0;
+    for (auto _ : state) {
+        level.engine().runFrame(kFrame);
+        if (setup.items > 0 && ++frame % 64 == 0) {
+            state.PauseTiming();
+            awake += level.awakeBodies();
+            ++samples;
+            state.ResumeTiming();
+        }
+    }
+    if (samples) state.counters["awake_mean"] = double(awake) / double(samples);
     state.counters["components"] = double(level.engine().componentCount());
+    state.counters["spots"] = double(restingSpots().size());
     state.counters["awake_bodies"] = double(level.awakeBodies());
 }
 
@@ -221,6 +252,7 @@ BENCHMARK(BM_Level8LooseItemsFrame)->Arg(2000)->Unit(benchmark::kMicrosecond);
 // From asking for the level to the end of its first frame: building the scene, the physics
 // world, the navigation mesh and every start step.
 void loads(benchmark::State& state, const Setup& setup) {
+    if (setup.items > 0) restingSpots();
     for (auto _ : state) {
         Level level(setup);
         if (!level.error().empty()) {

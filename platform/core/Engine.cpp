@@ -117,6 +117,15 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
                                        }),
                         removals_.end());
         compact();
+        // Moves noted in the old scene go with it; the kept objects' stay.
+        moved_.erase(std::remove_if(moved_.begin(), moved_.end(),
+                                    [&](Object* o) {
+                                        for (auto& k : kept)
+                                            if (o->isDescendantOf(k.get())) return false;
+                                        o->noted_ = false;
+                                        return true;
+                                    }),
+                     moved_.end());
         scene_.reset();
     }
     scene_ = std::move(next);
@@ -302,6 +311,17 @@ Object* Engine::instantiate(const Object& source, const Vec3& position, const Qu
     raw->localRotation_ = rotation;
     if (!scene_) return nullptr;
     return scene_->addRoot(std::move(copy));
+}
+
+void Engine::takeMovedObjects(std::vector<Object*>& out) {
+    out.clear();
+    std::swap(out, moved_);
+    for (Object* o : out) o->noted_ = false;
+}
+
+void Engine::forgetMoved(Object& o) {
+    moved_.erase(std::remove(moved_.begin(), moved_.end(), &o), moved_.end());
+    o.noted_ = false;
 }
 
 void Engine::addSubsystem(Subsystem* s) {

@@ -111,6 +111,10 @@ public:
     // One frame of the main loop with this much unscaled time since the last one.
     void runFrame(double unscaledDeltaSeconds);
 
+    // Objects of the live scene whose pose or layer changed since the last call, each listed once
+    // (a parent's move moves its whole subtree). For the one service that mirrors poses: physics.
+    void takeMovedObjects(std::vector<Object*>& out);
+
     void addSubsystem(Subsystem* s);
     void removeSubsystem(Subsystem* s);
 
@@ -172,6 +176,7 @@ private:
     bool replaceScene(const std::string& name, std::string* error);
     template <class F>
     void forEachStepping(int kind, F&& step);
+    void forgetMoved(Object& o);
     void joinSteps(Component& c);
     void leaveSteps(Component& c);
     void compactSteps();
@@ -193,6 +198,7 @@ private:
     std::vector<ScheduledCall> calls_;
     std::vector<PendingRemoval> removals_;
     std::vector<Subsystem*> subsystems_;
+    std::vector<Object*> moved_;
     StepList steps_[kStepKinds];
     uint64_t nextOrder_ = 1;
     uint64_t nextRoutineId_ = 1;

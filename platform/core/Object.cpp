@@ -46,6 +46,7 @@ Component* findComponentOn(Object* o, bool (*matches)(Component*)) {
 Object::Object(std::string name) : name_(std::move(name)) {}
 
 Object::~Object() {
+    if (noted_ && Engine::exists()) Engine::current().forgetMoved(*this);
     // Components first: their removal hooks may still look at the object.
     components_.clear();
     children_.clear();
@@ -213,7 +214,17 @@ uint64_t g_poseStamp = 0;
 }
 
 // Stamps are unique and only grow, so the newest along the chain never repeats an older reading.
-void Object::touch() { ownPoseVersion_ = ++g_poseStamp; }
+void Object::touch() {
+    ownPoseVersion_ = ++g_poseStamp;
+    noteChange();
+}
+
+// Only objects of a live scene: building a scene moves thousands that nobody mirrors yet.
+void Object::noteChange() {
+    if (noted_ || !scene_ || !scene_->live()) return;
+    noted_ = true;
+    Engine::current().moved_.push_back(this);
+}
 
 uint64_t Object::poseVersion() const {
     uint64_t v = 0;

@@ -134,10 +134,15 @@ struct CollectCallback : btBroadphaseAabbCallback {
 };
 
 struct WakeCallback : btBroadphaseAabbCallback {
+    std::vector<BodyEntry*> woken;
     bool process(const btBroadphaseProxy* proxy) override {
         auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (auto* rb = btRigidBody::upcast(co))
-            if (!rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate();
+            if (!rb->isStaticOrKinematicObject() && !rb->isActive()) {
+                rb->activate();
+                if (BulletOwner(rb->getUserIndex()) == BulletOwner::Body)
+                    woken.push_back(static_cast<BodyEntry*>(rb->getUserPointer()));
+            }
         return true;
     }
 };
@@ -148,6 +153,15 @@ btTransform colliderPose(const Collider& c) {
 }
 
 }  // namespace
+
+// Tells the world which bodies Bullet moved in a step: those it woke by contact among them.
+struct BodyMotion : btMotionState {
+    BodyMotion(PhysicsWorld& w, BodyEntry& b) : world(w), entry(b) {}
+    void getWorldTransform(btTransform& out) const override { out = entry.rigid->getWorldTransform(); }
+    void setWorldTransform(const btTransform&) override { world.listAwake(entry); }
+    PhysicsWorld& world;
+    BodyEntry& entry;
+};
 
 // Bullet's default pools hold 4096 contact manifolds and pair algorithms (4.4 MB, every page written
 // up front); a house keeps a few dozen pairs. Past the pools Bullet takes memory from the heap.
@@ -190,8 +204,8 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), parts_(std::make_u
 PhysicsWorld::~PhysicsWorld() {
     if (Engine::exists() && &Engine::current() == &engine_) engine_.removeSubsystem(this);
     if (g_world == this) g_world = nullptr;
-    for (Collider* c : known_) c->world_ = nullptr, c->entry_ = nullptr;
-    for (RigidBody* b : knownBodies_) b->world_ = nullptr, b->entry_ = nullptr;
+    for (Collider* c : known_) c->world_ = nullptr, c->entry_ = nullptr, c->known_ = false;
+    for (RigidBody* b : knownBodies_) b->world_ = nullptr, b->entry_ = nullptr, b->known_ = false;
     auto& w = parts_->world;
     for (auto& e : colliders_)
         if (e->standalone) w.removeCollisionObject(e->standalone.get());
@@ -260,7 +274,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     e->index = colliders_.size();
     c.entry_ = e.get();
     c.world_ = this;
-    if (std::find(known_.begin(), known_.end(), &c) == known_.end()) known_.push_back(&c);
+    if (!c.known_) known_.push_back(&c), c.known_ = true;
     colliders_.push_back(std::move(e));
     structureDirty_ = true;
 }
@@ -287,6 +301,7 @@ void PhysicsWorld::forgetCollider(Collider& c) {
                                         [&](const TriggerEvent& ev) { return ev.a == &c || ev.b == &c; }),
                          pendingLeaves_.end());
     known_.erase(std::remove(known_.begin(), known_.end(), &c), known_.end());
+    c.known_ = false;
     c.world_ = nullptr;
 }
 
@@ -298,8 +313,8 @@ void PhysicsWorld::addBody(RigidBody& b) {
     e->index = bodies_.size();
     b.entry_ = e.get();
     b.world_ = this;
-    if (std::find(knownBodies_.begin(), knownBodies_.end(), &b) == knownBodies_.end())
-        knownBodies_.push_back(&b);
+    if (!b.known_) knownBodies_.push_back(&b), b.known_ = true;
+    b.object().addMirror();
     bodies_.push_back(std::move(e));
     structureDirty_ = true;
     newBodies_ = true;
@@ -309,6 +324,8 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     BodyEntry* e = b.entry_;
     if (!e) return;
     if (e->inWorld) parts_->world.removeRigidBody(e->rigid.get());
+    if (e->awakeListed) awake_.erase(std::remove(awake_.begin(), awake_.end(), e), awake_.end());
+    b.object().removeMirror();
     // Its colliders look for a new home at the next flush.
     for (ColliderEntry* m : e->members) {
         m->body = nullptr;
@@ -330,6 +347,7 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 void PhysicsWorld::forgetBody(RigidBody& b) {
     removeBody(b);
     knownBodies_.erase(std::remove(knownBodies_.begin(), knownBodies_.end(), &b), knownBodies_.end());
+    b.known_ = false;
     b.world_ = nullptr;
 }
 
@@ -406,6 +424,7 @@ void PhysicsWorld::makeStandalone(ColliderEntry& e) {
     ++joinedSinceOptimize_;
     e.watch = watches_.size();
     watches_.push_back({&c.object(), c.object().poseVersion(), &e, e.follows != nullptr});
+    c.object().addMirror();
     e.standalone = std::move(co);
     if (e.trigger)
         triggers_.push_back(&e);
@@ -417,6 +436,7 @@ void PhysicsWorld::dropBullet(ColliderEntry& e) {
     if (e.standalone) {
         parts_->world.removeCollisionObject(e.standalone.get());
         e.standalone.reset();
+        e.collider->object().removeMirror();
         size_t i = e.watch;
         if (i + 1 != watches_.size()) {
             watches_[i] = watches_.back();
@@ -461,6 +481,8 @@ void PhysicsWorld::rebuildBody(BodyEntry& b) {
     if (!b.rigid) {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, compound.get());
         b.rigid = std::make_unique<btRigidBody>(info);
+        b.motion = std::make_unique<BodyMotion>(*this, b);
+        b.rigid->setMotionState(b.motion.get());
         b.rigid->setUserPointer(&b);
         b.rigid->setUserIndex(int(BulletOwner::Body));
         b.rigid->setFlags(b.rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -479,13 +501,14 @@ void PhysicsWorld::rebuildBody(BodyEntry& b) {
     applySettings(b);
     b.pose = o.poseVersion();
     b.shapeDirty = false;
+    listAwake(b);
     for (ColliderEntry* m : b.members) markMoved(*m);
 }
 
 void PhysicsWorld::applySettings(BodyEntry& b) {
     RigidBody& rb = *b.body;
     btRigidBody& r = *b.rigid;
-    float mass = std::max(rb.mass, 0.001f);
+    float mass = std::max(rb.mass.get(), 0.001f);
     bool kinematic = rb.isKinematic;
     int layer = clampLayer(rb.object().layer());
     if (kinematic != b.kinematic || mass != b.mass || layer != b.layer) {
@@ -534,7 +557,8 @@ void PhysicsWorld::applySettings(BodyEntry& b) {
     if (b.drag != rb.drag || b.angularDrag != rb.angularDrag) {
         b.drag = rb.drag, b.angularDrag = rb.angularDrag;
         // Bullet scales speed by (1 - d)^dt each step; this d makes that exp(-drag * dt).
-        r.setDamping(1 - std::exp(-std::max(0.0f, rb.drag)), 1 - std::exp(-std::max(0.0f, rb.angularDrag)));
+        r.setDamping(1 - std::exp(-std::max(0.0f, rb.drag.get())),
+                     1 - std::exp(-std::max(0.0f, rb.angularDrag.get())));
     }
     if (b.freezeRotation != rb.freezeRotation) {
         b.freezeRotation = rb.freezeRotation;
@@ -545,21 +569,48 @@ void PhysicsWorld::applySettings(BodyEntry& b) {
 
 // Poses.
 
-void PhysicsWorld::syncColliderPoses(bool ridersOnly) {
+void PhysicsWorld::syncColliderPoses() {
     auto& w = parts_->world;
-    for (PoseWatch& watch : watches_) {
-        if (ridersOnly && !watch.rides) continue;
+    engine_.takeMovedObjects(movedObjects_);
+    if (movedObjects_.empty()) return;
+    // The watches under what moved, then looked at in the order of the watch list, as a pass
+    // over every watch would.
+    ++posePass_;
+    movedWatches_.clear();
+    for (Object* moved : movedObjects_) {
+        walk_.clear();
+        walk_.push_back(moved);
+        while (!walk_.empty()) {
+            Object* o = walk_.back();
+            walk_.pop_back();
+            for (size_t i = 0; i < o->childCount(); ++i) walk_.push_back(o->child(i));
+            if (!o->mirrored()) continue;
+            for (auto& comp : o->components()) {
+                if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+                    ColliderEntry* e = c->entry_;
+                    if (!e || !e->standalone || c->world_ != this) continue;
+                    PoseWatch& watch = watches_[e->watch];
+                    if (watch.seen == posePass_) continue;
+                    watch.seen = posePass_;
+                    movedWatches_.push_back(e->watch);
+                } else if (auto* rb = dynamic_cast<RigidBody*>(comp.get())) {
+                    if (rb->entry_ && rb->world_ == this) listAwake(*rb->entry_);
+                }
+            }
+        }
+    }
+    std::sort(movedWatches_.begin(), movedWatches_.end());
+    for (size_t index : movedWatches_) {
+        PoseWatch& watch = watches_[index];
         const Object& o = *watch.object;
         ColliderEntry& e = *watch.entry;
-        if (!ridersOnly) {
-            int layer = clampLayer(o.layer());
-            if (layer != e.layer) {
-                w.removeCollisionObject(e.standalone.get());
-                e.layer = layer;
-                w.addCollisionObject(e.standalone.get(), 1 << layer, e.trigger ? 0 : filterMask(layer));
-                e.standalone->forceActivationState(ISLAND_SLEEPING);
-                markMoved(e);
-            }
+        int layer = clampLayer(o.layer());
+        if (layer != e.layer) {
+            w.removeCollisionObject(e.standalone.get());
+            e.layer = layer;
+            w.addCollisionObject(e.standalone.get(), 1 << layer, e.trigger ? 0 : filterMask(layer));
+            e.standalone->forceActivationState(ISLAND_SLEEPING);
+            markMoved(e);
         }
         uint64_t v = o.poseVersion();
         if (v == watch.pose) continue;
@@ -585,8 +636,26 @@ const btCollisionObject* PhysicsWorld::bulletObjectOf(const Collider& c) const {
     return c.entry_ ? c.entry_->standalone.get() : nullptr;
 }
 
+void PhysicsWorld::listAwake(BodyEntry& b) {
+    if (b.awakeListed) return;
+    b.awakeListed = true;
+    awake_.push_back(&b);
+}
+
+void PhysicsWorld::pruneAwake() {
+    awake_.erase(std::remove_if(awake_.begin(), awake_.end(),
+                                [](BodyEntry* b) {
+                                    bool keep = b->rigid && b->inWorld && (b->kinematic || b->rigid->isActive());
+                                    if (!keep) b->awakeListed = false;
+                                    return !keep;
+                                }),
+                 awake_.end());
+}
+
 void PhysicsWorld::syncBodyPoses() {
-    for (auto& bp : bodies_) {
+    // In the order of the body list, as a pass over every body would.
+    std::sort(awake_.begin(), awake_.end(), [](BodyEntry* a, BodyEntry* b) { return a->index < b->index; });
+    for (BodyEntry* bp : awake_) {
         BodyEntry& b = *bp;
         if (!b.rigid) continue;
         applySettings(b);
@@ -607,7 +676,8 @@ void PhysicsWorld::syncBodyPoses() {
 }
 
 void PhysicsWorld::writeBackBodies() {
-    for (auto& bp : bodies_) {
+    std::sort(awake_.begin(), awake_.end(), [](BodyEntry* a, BodyEntry* b) { return a->index < b->index; });
+    for (BodyEntry* bp : awake_) {
         BodyEntry& b = *bp;
         if (!b.rigid || b.kinematic || !b.rigid->isActive()) continue;
         Object& o = b.body->object();
@@ -624,6 +694,7 @@ void PhysicsWorld::wakeAround(const btCollisionObject& object) {
     if (!h) return;
     WakeCallback wake;
     parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, wake);
+    for (BodyEntry* b : wake.woken) listAwake(*b);
 }
 
 void PhysicsWorld::refilterAll() {
@@ -646,7 +717,7 @@ void PhysicsWorld::markSynced() {
 
 void PhysicsWorld::syncTransforms() {
     flushStructure();
-    syncColliderPoses(false);
+    syncColliderPoses();
     syncBodyPoses();
     markSynced();
 }
@@ -663,7 +734,7 @@ void PhysicsWorld::physicsStep(float dt) {
     syncTransforms();
     // With every body asleep (or none at all) Bullet has nothing to do.
     bool awake = false;
-    for (auto& b : bodies_)
+    for (BodyEntry* b : awake_)
         if (b->inWorld && b->rigid->isActive()) {
             awake = true;
             break;
@@ -671,9 +742,10 @@ void PhysicsWorld::physicsStep(float dt) {
     if (awake) {
         parts_->world.stepSimulation(dt, 0);
         writeBackBodies();
-        syncColliderPoses(true);  // triggers and static colliders riding on bodies
+        syncColliderPoses();  // triggers and static colliders riding on bodies
         if (optimizeAfterSteps_ > 0 && --optimizeAfterSteps_ == 0) parts_->broadphase.optimize();
     }
+    pruneAwake();
     runTriggers();
 }
 

@@ -105,6 +105,7 @@ class PhysicsWorld : public Subsystem {
   private:
     friend class Collider;
     friend class RigidBody;
+    friend struct BodyMotion;
 
     struct TriggerEvent {
         Collider* a;
@@ -125,10 +126,13 @@ class PhysicsWorld : public Subsystem {
     void rebuildBody(BodyEntry& b);
     void removeFromBody(ColliderEntry& e);
     void applySettings(BodyEntry& b);
-    // All colliders with their own Bullet object, or only those riding on a body.
-    void syncColliderPoses(bool ridersOnly);
+    // Colliders with their own Bullet object under the objects moved since the last pass (right
+    // after a step: those riding on the bodies it moved); the bodies there join the awake list.
+    void syncColliderPoses();
     void syncBodyPoses();
     void writeBackBodies();
+    void listAwake(BodyEntry& b);
+    void pruneAwake();
     void wakeAround(const btCollisionObject& object);
     void refilterAll();
     void markMoved(ColliderEntry& e);
@@ -164,8 +168,15 @@ class PhysicsWorld : public Subsystem {
         uint64_t pose;  // object pose version last copied into Bullet
         ColliderEntry* entry;
         bool rides;  // moves with a body
+        uint64_t seen = 0;  // last pass that listed it
     };
     std::vector<PoseWatch> watches_;
+    // Bodies Bullet may move or whose settings may matter now: awake, kinematic, just woken or
+    // moved. Sleeping bodies are off it and cost nothing per step.
+    std::vector<BodyEntry*> awake_;
+    std::vector<Object*> movedObjects_, walk_;  // reused by the pose passes
+    std::vector<size_t> movedWatches_;
+    uint64_t posePass_ = 0;
     std::vector<ColliderEntry*> moved_;
     std::vector<TriggerEvent> pendingLeaves_;
     uint64_t triggerPass_ = 0;

@@ -22,11 +22,16 @@ void RigidBody::onRemoved() {
     if (world_) world_->removeBody(*this);
 }
 
+void RigidBody::settingChanged() {
+    if (world_ && entry_) world_->listAwake(*entry_);
+}
+
 BodyEntry* RigidBody::ready() const {
     if (!world_ || !entry_) return nullptr;
     world_->flushStructure();
     if (!entry_ || !entry_->rigid) return nullptr;
     world_->applySettings(*entry_);
+    world_->listAwake(*entry_);  // whatever it is asked for, it is looked at from the next step
     return entry_;
 }
 
