@@ -70,6 +70,9 @@ struct BodyEntry {
     RigidBody* body = nullptr;
     size_t index = 0;
     bool awakeListed = false;  // on the world's list of bodies looked at every step
+    // Asleep and out of Bullet's simulated set (a fixed object until something comes near), so
+    // the bodies lying about cost a step nothing.
+    bool parked = false;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> rigid;
     std::vector<ColliderEntry*> members;  // compound child i is members[i]

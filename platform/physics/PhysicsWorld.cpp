@@ -137,12 +137,27 @@ struct WakeCallback : btBroadphaseAabbCallback {
     std::vector<BodyEntry*> woken;
     bool process(const btBroadphaseProxy* proxy) override {
         auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (BulletOwner(co->getUserIndex()) == BulletOwner::Body) {
+            auto* b = static_cast<BodyEntry*>(co->getUserPointer());
+            if (b->parked || (!co->isStaticOrKinematicObject() && !co->isActive())) woken.push_back(b);
+            return true;
+        }
         if (auto* rb = btRigidBody::upcast(co))
-            if (!rb->isStaticOrKinematicObject() && !rb->isActive()) {
-                rb->activate();
-                if (BulletOwner(rb->getUserIndex()) == BulletOwner::Body)
-                    woken.push_back(static_cast<BodyEntry*>(rb->getUserPointer()));
-            }
+            if (!rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate();
+        return true;
+    }
+};
+
+// Parked bodies within reach of an awake one: they go back into the simulation, still asleep, so
+// Bullet wakes them as it would have if they touch.
+struct NearCallback : btBroadphaseAabbCallback {
+    std::vector<BodyEntry*>* found;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (BulletOwner(co->getUserIndex()) == BulletOwner::Body) {
+            auto* b = static_cast<BodyEntry*>(co->getUserPointer());
+            if (b->parked) found->push_back(b);
+        }
         return true;
     }
 };
@@ -228,8 +243,10 @@ void PhysicsWorld::setGravity(const Vec3& g) {
     gravity_ = g;
     parts_->world.setGravity(toBullet(g));
     for (auto& b : bodies_) {
+        if (!b->rigid) continue;
+        listAwake(*b);
         b->gravity = !b->body->useGravity;  // makes the next settings pass re-apply it
-        if (b->rigid) applySettings(*b);
+        applySettings(*b);
     }
 }
 
@@ -256,6 +273,10 @@ uint32_t PhysicsWorld::collisionMask(int layer) const {
 
 int PhysicsWorld::filterMask(int layer) const {
     return int(masks_[size_t(clampLayer(layer))]);
+}
+
+size_t PhysicsWorld::simulatedBodyCount() const {
+    return size_t(parts_->world.getNonStaticRigidBodies().size());
 }
 
 size_t PhysicsWorld::triggerContactCount() const {
@@ -489,6 +510,7 @@ void PhysicsWorld::rebuildBody(BodyEntry& b) {
     } else {
         if (b.inWorld) parts_->world.removeRigidBody(b.rigid.get());
         b.inWorld = false;
+        b.parked = false;
         b.rigid->setCollisionShape(compound.get());
     }
     b.compound = std::move(compound);
@@ -504,6 +526,19 @@ void PhysicsWorld::rebuildBody(BodyEntry& b) {
     listAwake(b);
     for (ColliderEntry* m : b.members) markMoved(*m);
 }
+
+namespace {
+void setBulletMass(BodyEntry& b, float mass) {
+    btVector3 inertia(0, 0, 0);
+    // One centred child: its own inertia is exact; otherwise the compound's box estimate.
+    if (b.compound->getNumChildShapes() == 1 && b.compound->getChildTransform(0) == btTransform::getIdentity())
+        b.compound->getChildShape(0)->calculateLocalInertia(mass, inertia);
+    else if (b.compound->getNumChildShapes() > 0)
+        b.compound->calculateLocalInertia(mass, inertia);
+    b.rigid->setMassProps(mass, inertia);
+    b.rigid->updateInertiaTensor();
+}
+}  // namespace
 
 void PhysicsWorld::applySettings(BodyEntry& b) {
     RigidBody& rb = *b.body;
@@ -522,16 +557,8 @@ void PhysicsWorld::applySettings(BodyEntry& b) {
             r.setLinearVelocity(btVector3(0, 0, 0));
             r.setAngularVelocity(btVector3(0, 0, 0));
         } else {
-            btVector3 inertia(0, 0, 0);
-            // One centred child: its own inertia is exact; otherwise the compound's box estimate.
-            if (b.compound->getNumChildShapes() == 1 &&
-                b.compound->getChildTransform(0) == btTransform::getIdentity())
-                b.compound->getChildShape(0)->calculateLocalInertia(mass, inertia);
-            else if (b.compound->getNumChildShapes() > 0)
-                b.compound->calculateLocalInertia(mass, inertia);
             r.setCollisionFlags(flags);
-            r.setMassProps(mass, inertia);
-            r.updateInertiaTensor();
+            setBulletMass(b, mass);
             if (wasKinematic) {
                 r.setLinearVelocity(btVector3(0, 0, 0));
                 r.setAngularVelocity(btVector3(0, 0, 0));
@@ -637,6 +664,7 @@ const btCollisionObject* PhysicsWorld::bulletObjectOf(const Collider& c) const {
 }
 
 void PhysicsWorld::listAwake(BodyEntry& b) {
+    if (b.parked) unpark(b);
     if (b.awakeListed) return;
     b.awakeListed = true;
     awake_.push_back(&b);
@@ -644,12 +672,56 @@ void PhysicsWorld::listAwake(BodyEntry& b) {
 
 void PhysicsWorld::pruneAwake() {
     awake_.erase(std::remove_if(awake_.begin(), awake_.end(),
-                                [](BodyEntry* b) {
+                                [this](BodyEntry* b) {
                                     bool keep = b->rigid && b->inWorld && (b->kinematic || b->rigid->isActive());
-                                    if (!keep) b->awakeListed = false;
-                                    return !keep;
+                                    if (keep) return false;
+                                    b->awakeListed = false;
+                                    if (b->rigid && b->inWorld) park(*b);
+                                    return true;
                                 }),
                  awake_.end());
+}
+
+void PhysicsWorld::park(BodyEntry& b) {
+    btRigidBody& r = *b.rigid;
+    auto& w = parts_->world;
+    w.removeRigidBody(&r);
+    r.setMassProps(0, btVector3(0, 0, 0));
+    r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    w.addCollisionObject(&r, 1 << b.layer, filterMask(b.layer));
+    r.forceActivationState(ISLAND_SLEEPING);
+    b.parked = true;
+}
+
+// Back as the simulated body it was, still asleep; the settings pass takes any change from here.
+void PhysicsWorld::unpark(BodyEntry& b) {
+    btRigidBody& r = *b.rigid;
+    auto& w = parts_->world;
+    b.parked = false;
+    w.removeCollisionObject(&r);
+    r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+    setBulletMass(b, b.mass);
+    w.addRigidBody(&r, 1 << b.layer, filterMask(b.layer));
+    r.setGravity(b.gravity ? toBullet(gravity_) : btVector3(0, 0, 0));
+    r.setInterpolationWorldTransform(r.getWorldTransform());
+    r.forceActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::unparkNearAwake(float dt) {
+    size_t n = awake_.size();  // those unparked here are asleep: nothing near them needs a look
+    for (size_t i = 0; i < n; ++i) {
+        BodyEntry* b = awake_[i];
+        if (!b->rigid || !b->inWorld || !b->rigid->isActive()) continue;
+        const btBroadphaseProxy* h = b->rigid->getBroadphaseHandle();
+        if (!h) continue;
+        // As far as it may go this step, and Bullet's contact margin.
+        btVector3 reach = b->rigid->getLinearVelocity().absolute() * (2 * dt) + btVector3(0.1f, 0.1f, 0.1f);
+        nearParked_.clear();
+        NearCallback cb;
+        cb.found = &nearParked_;
+        parts_->broadphase.aabbTest(h->m_aabbMin - reach, h->m_aabbMax + reach, cb);
+        for (BodyEntry* p : nearParked_) listAwake(*p);
+    }
 }
 
 void PhysicsWorld::syncBodyPoses() {
@@ -694,7 +766,10 @@ void PhysicsWorld::wakeAround(const btCollisionObject& object) {
     if (!h) return;
     WakeCallback wake;
     parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, wake);
-    for (BodyEntry* b : wake.woken) listAwake(*b);
+    for (BodyEntry* b : wake.woken) {
+        listAwake(*b);
+        if (!b->kinematic) b->rigid->activate();
+    }
 }
 
 void PhysicsWorld::refilterAll() {
@@ -706,7 +781,7 @@ void PhysicsWorld::refilterAll() {
         e->standalone->forceActivationState(ISLAND_SLEEPING);
     }
     for (auto& b : bodies_)
-        if (b->rigid) b->layer = -1;           // re-added with the new mask at the next settings pass
+        if (b->rigid) listAwake(*b), b->layer = -1;  // re-added with the new mask at the next settings pass
     for (auto& e : colliders_) markMoved(*e);  // trigger contacts depend on the table too
 }
 
@@ -740,6 +815,7 @@ void PhysicsWorld::physicsStep(float dt) {
             break;
         }
     if (awake) {
+        unparkNearAwake(dt);
         parts_->world.stepSimulation(dt, 0);
         writeBackBodies();
         syncColliderPoses();  // triggers and static colliders riding on bodies

@@ -83,6 +83,8 @@ class PhysicsWorld : public Subsystem {
 
     size_t colliderCount() const { return colliders_.size(); }
     size_t bodyCount() const { return bodies_.size(); }
+    // Bodies Bullet integrates each step: sleeping bodies are set aside and not among them.
+    size_t simulatedBodyCount() const;
     // Pairs currently inside each other with at least one trigger.
     size_t triggerContactCount() const;
 
@@ -133,6 +135,9 @@ class PhysicsWorld : public Subsystem {
     void writeBackBodies();
     void listAwake(BodyEntry& b);
     void pruneAwake();
+    void park(BodyEntry& b);
+    void unpark(BodyEntry& b);
+    void unparkNearAwake(float dt);
     void wakeAround(const btCollisionObject& object);
     void refilterAll();
     void markMoved(ColliderEntry& e);
@@ -174,6 +179,7 @@ class PhysicsWorld : public Subsystem {
     // Bodies Bullet may move or whose settings may matter now: awake, kinematic, just woken or
     // moved. Sleeping bodies are off it and cost nothing per step.
     std::vector<BodyEntry*> awake_;
+    std::vector<BodyEntry*> nearParked_;
     std::vector<Object*> movedObjects_, walk_;  // reused by the pose passes
     std::vector<size_t> movedWatches_;
     uint64_t posePass_ = 0;

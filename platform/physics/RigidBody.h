@@ -69,8 +69,10 @@ class RigidBody : public Component {
     template <class T>
     friend class BodySetting;
     void settingChanged();
-    // The Bullet body with these fields applied, or nullptr outside a world.
+    // The Bullet body with these fields applied, or nullptr outside a world: ready() for a push
+    // (it wakes a body set aside), current() for a look.
     BodyEntry* ready() const;
+    BodyEntry* current() const;
     PhysicsWorld* world_ = nullptr;
     BodyEntry* entry_ = nullptr;
     bool known_ = false;  // on its world's list
