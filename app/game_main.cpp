@@ -22,9 +22,13 @@
 #include "content/ContentScenes.h"
 #include "front_end/Game.h"
 #include "front_end/GameValues.h"
+#include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
+#include "platform/app/CommandLine.h"
+#include "platform/app/Version.h"
 #include "platform/app/OpenUrl.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/desktop/Screenshot.h"
@@ -32,6 +36,7 @@
 #include "platform/desktop/ViewScaleGovernor.h"
 #include "platform/desktop/Window.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/web/WebRequest.h"
 #include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/WidgetInput.h"
 
@@ -43,76 +48,53 @@ constexpr float kSoftwareViewScale = 0.5f;
 constexpr float kSlowestViewScale = 0.35f;  // below this the picture breaks up
 
 struct Options {
-    std::string dataDir, scene, screenshot, contentDir = hm::defaultContentDirectory();
+    std::string dataDir, scene, screenshot, contentDir;
     int width = 1280, height = 720;
     long frames = -1;
     float viewScale = 0;  // 0: chosen for the GL at hand
+    std::optional<uint64_t> seed;  // none: from the clock, so launches differ
     bool fullscreen = false, touch = false, adDemo = false, benchmark = false;
 };
 
-void printHelp() {
-    std::puts(
-        "usage: hushmoor [options]\n"
-        "  --data-dir DIR        keep preferences and the log in DIR\n"
-        "  --scene NAME          start in this scene instead of the logo\n"
-        "  --size WxH            window size (default 1280x720)\n"
-        "  --fullscreen          start fullscreen (F11 toggles)\n"
-        "  --touch               the mouse acts as a finger on the on-screen controls\n"
-        "  --ad-demo             show a placeholder panel wherever an ad would be shown\n"
-        "  --frames N            run N frames, then exit\n"
-        "  --screenshot FILE.png with --frames: write the last frame's picture\n"
-        "  --content DIR         scene data folder\n"
-        "  --view-scale F        draw the 3D view at F (0.25 to 1) of the window's size and stretch it\n"
-        "                        (default 1; when the GL draws on the CPU, 0.5, lowered to 0.35\n"
-        "                        while frames take longer than a 60 Hz display's)\n"
-        "  --benchmark           time a run (level 8 and 600 frames unless --scene and --frames say\n"
-        "                        otherwise) while the view turns, and print frame times, draw calls,\n"
-        "                        peak memory and the time from start to the first frame\n"
-        "  --help                this text\n"
+// Reads the options; an exit code when the program is done (help, version, a usage error).
+std::optional<int> parse(int argc, char** argv, Options& o) {
+    hm::CommandLine cli("hushmoor", "[options]", "The game in a window, with sound, keyboard, mouse, gamepad and touch.");
+    cli.text("--data-dir", "DIR", "keep preferences and the log in DIR", o.dataDir);
+    cli.text("--scene", "NAME", "start in this scene instead of the logo", o.scene);
+    cli.value("--size", "WxH", "window size (default 1280x720)", [&o](const std::string& v) -> std::string {
+        int w = 0, h = 0;
+        char end = 0;
+        if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 160 || h < 120)
+            return "takes WIDTHxHEIGHT of at least 160x120, e.g. 1280x720";
+        o.width = w;
+        o.height = h;
+        return {};
+    });
+    cli.flag("--fullscreen", "start fullscreen (F11 toggles)", o.fullscreen);
+    cli.flag("--touch", "the mouse acts as a finger on the on-screen controls", o.touch);
+    cli.flag("--ad-demo", "show a placeholder panel wherever an ad would be shown", o.adDemo);
+    cli.integer("--frames", "N", "run N frames, then exit", o.frames, 1L);
+    cli.text("--screenshot", "FILE.png", "with --frames: write the last frame's picture", o.screenshot);
+    cli.text("--content", "DIR", "scene data folder (default: the installed data, or the source tree's content/)",
+             o.contentDir);
+    cli.integer("--seed", "N",
+                "seed the random source with N (default: from the clock; the log\n"
+                "names the seed of every run, so a run can be played again)",
+                o.seed);
+    cli.number("--view-scale", "F",
+               "draw the 3D view at F (0.25 to 1) of the window's size and stretch it\n"
+               "(default 1; when the GL draws on the CPU, 0.5, lowered to 0.35\n"
+               "while frames take longer than a 60 Hz display's)",
+               o.viewScale, 0.25, 1.0);
+    cli.flag("--benchmark",
+             "time a run (level 8 and 600 frames unless --scene and --frames say\n"
+             "otherwise) while the view turns, and print frame times, draw calls,\n"
+             "peak memory and the time from start to the first frame",
+             o.benchmark);
+    cli.epilogue(
         "Keys: WASD move, mouse look, Shift run, Space jump, E use, F eat, right mouse throw,\n"
         "Tab tasks, Escape back, F11 fullscreen, F3 debug overlay.");
-}
-
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "hushmoor: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            printHelp();
-            std::exit(0);
-        } else if (a == "--data-dir") o.dataDir = value();
-        else if (a == "--scene") o.scene = value();
-        else if (a == "--screenshot") o.screenshot = value();
-        else if (a == "--content") o.contentDir = value();
-        else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--touch") o.touch = true;
-        else if (a == "--ad-demo") o.adDemo = true;
-        else if (a == "--benchmark") o.benchmark = true;
-        else if (a == "--view-scale") {
-            o.viewScale = std::strtof(value().c_str(), nullptr);
-            if (!(o.viewScale >= 0.25f && o.viewScale <= 1.0f)) {
-                std::fprintf(stderr, "hushmoor: --view-scale takes a number from 0.25 to 1\n");
-                return false;
-            }
-        } else if (a == "--frames") o.frames = std::strtol(value().c_str(), nullptr, 10);
-        else if (a == "--size") {
-            std::string v = value();
-            if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 160 || o.height < 120) {
-                std::fprintf(stderr, "hushmoor: --size takes WIDTHxHEIGHT, e.g. 1280x720\n");
-                return false;
-            }
-        } else {
-            std::fprintf(stderr, "hushmoor: unknown option %s (see --help)\n", a.c_str());
-            return false;
-        }
-    }
-    return true;
+    return cli.parse(argc, argv);
 }
 
 // Keyboard, mouse and gamepad into the virtual input, the swipe input and the widgets.
@@ -419,7 +401,8 @@ class BenchmarkRecord {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) return 2;
+    if (auto exitCode = parse(argc, argv, options)) return *exitCode;
+    if (options.contentDir.empty()) options.contentDir = hm::defaultContentDirectory();
     if (options.benchmark) {
         // A three-storey house, long enough a run for a steady median and a meaningful 99th percentile.
         if (options.scene.empty()) options.scene = std::string(kBenchmarkScene);
@@ -432,12 +415,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hushmoor: %s\n", dataDir.error.c_str());
         return 2;
     }
-    hm::setLogFile(dataDir.path + "/log.txt");
+    // The log goes with the preferences when a folder is given, else to the user's state folder.
+    auto logDir = hm::findStateDirectory(options.dataDir);
+    std::string logError;
+    if (!logDir.ok() ||
+        !hm::startLogFile(logDir.path, "Hushmoor " + std::string(hm::version()), logError))
+        std::fprintf(stderr, "hushmoor: no log file: %s\n", logDir.ok() ? logError.c_str() : logDir.error.c_str());
+#if !HM_ADS
+    // A build without ads has nothing to fetch: every web request fails at once, off the network.
+    hm::WebClient::instance().setTransport(std::make_unique<hm::CannedWebTransport>());
+#endif
     hm::setPreferences(std::make_unique<hm::FilePreferences>(dataDir.path));
 
     // With no display SDL quietly falls back to drawing off screen; a player wants to be told.
     bool chosenDriver = std::getenv("SDL_VIDEODRIVER") != nullptr;
     bool noDisplay = !chosenDriver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    hm::useWindowClass();
     noDisplay = noDisplay || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
     if (!noDisplay && !chosenDriver) {
         std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -470,6 +463,11 @@ int main(int argc, char** argv) {
     else if (!window.presentOnThread(error))
         hm::logLine("Frames are shown on the main thread: " + error);
 
+    // Each launch plays differently unless a seed is asked for; the log keeps it for a replay.
+    const uint64_t seed = options.seed ? *options.seed
+                                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    hm::Random::global().seed(seed);
+    hm::logLine("seed " + std::to_string(seed));
     hm::Engine engine;
     std::string soundError;
     auto device = hm::openSoundDevice(soundError);
@@ -544,6 +542,8 @@ int main(int argc, char** argv) {
         if (paused != wasPaused) {
             services->audio->setPaused(paused);
             if (paused) widgets.cancelAllPointers();
+            // In a level the pause window opens, so the house waits until the player resumes.
+            if (paused) hm::pauseLevelOnFocusLoss(engine);
             wasPaused = paused;
         }
         if (paused) {

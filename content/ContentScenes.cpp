@@ -6,13 +6,16 @@
 
 #include "content/SceneBuilder.h"
 #include "content/TomlRead.h"
+#include "platform/app/ProgramPaths.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 namespace hm {
 
 std::string defaultContentDirectory() {
-    return std::string(HM_SOURCE_DIR) + "/content";
+    std::string found = findContentDirectory();
+    // Named even when missing, so the error says where the data should have been.
+    return found.empty() ? installedDataDirectory() : found;
 }
 
 bool readBuildList(ContentLibrary& library, std::vector<std::string>& scenes,

@@ -9,7 +9,7 @@ namespace hm {
 
 class Engine;
 
-// The content folder of this source tree.
+// The installed data folder, or this source tree's content/ for a program in the build directory.
 std::string defaultContentDirectory();
 
 // The build's scenes in order, from build.toml (scenes = ["Logo", "MainMenu", ...]).

@@ -15,6 +15,10 @@ namespace {
 
 constexpr float kSame = 1e-3f;           // coordinates closer than a millimetre are the same point
 constexpr float kStairClearance = 0.6f;  // free floor wanted before and after a flight, metres
+// The stairwell is cut this much wider than the flight on each side: a person climbing along one
+// side of the steps, not up their middle, must not catch their head on the floor's edge or the
+// railing above.
+constexpr float kWellMargin = 0.15f;
 
 std::string format(Vec2 p) {
     char buf[64];
@@ -699,8 +703,8 @@ class GeometryBuilder {
                                          0, f.width));
             }
             Vec2 across{-f.direction.y, f.direction.x};
-            Vec2 c0 = f.foot - across * (f.width * 0.5f);
-            Vec2 c1 = f.foot + across * (f.width * 0.5f) + f.direction * length;
+            Vec2 c0 = f.foot - across * (f.width * 0.5f + kWellMargin);
+            Vec2 c1 = f.foot + across * (f.width * 0.5f + kWellMargin) + f.direction * length;
             RectPlan rect{glm::min(c0, c1), glm::max(c0, c1), f.line};
             // Room to step on and off: a stair against a wall can be climbed by nobody.
             const std::string clear = std::to_string(kStairClearance).substr(0, 3);
@@ -741,7 +745,7 @@ class GeometryBuilder {
         auto besideFloor = [&](Vec2 p) { return onFloor(upper, p, holes); };
         // The two long sides.
         for (float side : {-1.0f, 1.0f}) {
-            float offset = side * (f.width * 0.5f + t * 0.5f);
+            float offset = side * (f.width * 0.5f + kWellMargin + t * 0.5f);
             Vec2 middle = f.foot + across * offset + f.direction * (well.length * 0.5f);
             if (besideFloor(middle + across * (side * t)))
                 g.pieces.push_back(
@@ -750,8 +754,8 @@ class GeometryBuilder {
         // The low end, across the top of the first steps.
         Vec2 end = f.foot - f.direction * (t * 0.5f);
         if (besideFloor(end - f.direction * t))
-            g.pieces.push_back(piece(PieceKind::Railing, end - across * (f.width * 0.5f + t), across, 0,
-                                     f.width + 2 * t, y0, y1, 0, t));
+            g.pieces.push_back(piece(PieceKind::Railing, end - across * (f.width * 0.5f + kWellMargin + t),
+                                     across, 0, f.width + 2 * (kWellMargin + t), y0, y1, 0, t));
     }
 
     StoreyGeometry storeyGeometry(const StoreyPlan& storey, const std::vector<RectPlan>& floorHoles,

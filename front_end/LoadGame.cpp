@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/ADSControl.h"
+#include "front_end/FirstRunSettings.h"
 #include "front_end/GameValues.h"
 #include "front_end/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
@@ -16,6 +17,7 @@ namespace hm {
 
 void LoadGame::onCreate() {
     musicSource = object().getComponent<AudioSource>();
+    writeFirstRunSettings(preferences());
     if (musicSource) musicSource->setVolume(preferences().getFloat(SettingsKeys::kMusicVolume));
     ShowHint();
     adShown = false;

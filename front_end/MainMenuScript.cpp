@@ -4,6 +4,7 @@
 
 #include "ads/ADSControl.h"
 #include "front_end/BuildSettings.h"
+#include "front_end/FirstRunSettings.h"
 #include "front_end/MenuWidgets.h"
 #include "front_end/SettingsKeys.h"
 #include "platform/app/OpenUrl.h"
@@ -51,14 +52,7 @@ void MainMenuScript::onUpdate() {
 
 void MainMenuScript::CheckStartSettings() {
     PreferenceStore& store = preferences();
-    if (store.getInt(SettingsKeys::kFirstTimeInGame) == 0) {
-        store.setInt(SettingsKeys::kFirstTimeInGame, 1);
-        store.setFloat(SettingsKeys::kSensitivity, 4.9f);
-        store.setInt(SettingsKeys::kLanguage, 0);
-        store.setFloat(SettingsKeys::kVolume, 1.0f);
-        store.setFloat(SettingsKeys::kMusicVolume, 1.0f);
-        setMusicVolume(1.0f);
-    }
+    if (writeFirstRunSettings(store)) setMusicVolume(1.0f);
     if (musicOffToggle) musicOffToggle->setIsOn(false);
     const float music = store.getFloat(SettingsKeys::kMusicVolume);
     setMusicVolume(music);

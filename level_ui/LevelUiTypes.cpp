@@ -62,7 +62,8 @@ void registerLevelUiTypes(Registry& r) {
         .operation("ContinueGame", &UIController::ContinueGame)
         .operation("RateAppLink", &UIController::RateAppLink)
         .operation("Show", &UIController::Show)
-        .operation("ShowCommercial", &UIController::ShowCommercial);
+        .operation("ShowCommercial", &UIController::ShowCommercial)
+        .operation("PauseGame", &UIController::PauseGame);
     r.add<SoundContr>("SoundContr")
         .field("musicSource", &SoundContr::musicSource)
         .field("musicClip", &SoundContr::musicClip)

@@ -51,6 +51,34 @@ void UIController::onStart() {
     if (startPanel) startPanel->removeAfter(kStartPanelTime);
 }
 
+void UIController::onUpdate() {
+    // The start panel lies under every window: it would show through their dimmed screens.
+    if (startPanel && !startPanel->removed()) startPanel->setActive(!windowShown());
+}
+
+bool UIController::pauseWindowOpen() const {
+    for (Object* w : {optionsWindow, helpWindow, tasksWindow})
+        if (w && w->activeSelf()) return true;
+    return false;
+}
+
+bool UIController::windowShown() const {
+    return pauseWindowOpen() || (winWindow && winWindow->activeSelf()) ||
+           (gameOverWindow && gameOverWindow->activeSelf());
+}
+
+void UIController::PauseGame() {
+    // Coming back to the game must not drop the player into a running house: the pause window
+    // waits for them, unless a window already holds the screen.
+    if (windowShown()) return;
+    OpenOptionsWindow();
+}
+
+void UIController::resumeUnlessPaused() {
+    // Closing one window over another (the tasks over the pause window) leaves the game paused.
+    if (!pauseWindowOpen()) setGameTimeScale(1);
+}
+
 void UIController::OpenOptionsWindow() {
     show(optionsWindow);
     if (playerController) playerController->UpdateSensitOptions();
@@ -64,7 +92,7 @@ void UIController::OpenOptionsWindow() {
 void UIController::CloseOptionsWindow() {
     hide(optionsWindow);
     if (playerController) playerController->UpdateSensitOptions();
-    setGameTimeScale(1);
+    resumeUnlessPaused();
     interstitialUnlessAdsOff();
 }
 
@@ -75,7 +103,7 @@ void UIController::OpenHelpWindow() {
 
 void UIController::CloseHelpWindow() {
     hide(helpWindow);
-    setGameTimeScale(1);
+    resumeUnlessPaused();
     interstitialUnlessAdsOff();
 }
 
@@ -86,7 +114,7 @@ void UIController::OpenCurrentTasksWindow() {
 
 void UIController::CloseTasks() {
     hide(tasksWindow);
-    setGameTimeScale(1);
+    resumeUnlessPaused();
     interstitialUnlessAdsOff();
 }
 
@@ -129,6 +157,13 @@ void UIController::ShowCommercial() {
 
 void UIController::interstitialUnlessAdsOff() {
     if (!ADSControl::AdsOff) ShowCommercial();
+}
+
+void pauseLevelOnFocusLoss(Engine& engine) {
+    Scene* scene = engine.scene();
+    Object* canvas = scene ? scene->find("Canvas") : nullptr;
+    UIController* ui = canvas ? canvas->getComponent<UIController>() : nullptr;
+    if (ui && ui->isActiveAndEnabled()) ui->PauseGame();
 }
 
 }  // namespace hm

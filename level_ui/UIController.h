@@ -62,6 +62,7 @@ class UIController : public Component {
 
     void onCreate() override;
     void onStart() override;
+    void onUpdate() override;
 
     void OpenOptionsWindow();
     void CloseOptionsWindow();
@@ -77,9 +78,18 @@ class UIController : public Component {
     void Show();
     // The interstitial request itself, with no AdsOff test of its own.
     void ShowCommercial();
+    // Opens the pause window unless a window of the level is shown already. The window code calls
+    // it when the game loses focus or is minimised during a level.
+    void PauseGame();
 
   private:
     void interstitialUnlessAdsOff();
+    void resumeUnlessPaused();
+    bool pauseWindowOpen() const;  // options, help or tasks: game time stands still
+    bool windowShown() const;      // any of those, or the win or game-over window
 };
+
+// The active scene's level interface pauses, if there is one (see UIController::PauseGame).
+void pauseLevelOnFocusLoss(Engine& engine);
 
 }  // namespace hm

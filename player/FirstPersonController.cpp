@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "front_end/FirstRunSettings.h"
 #include "front_end/SettingsKeys.h"
 #include "level_ui/SoundContr.h"
 #include "level_ui/UIController.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
 #include "platform/physics/CapsuleMover.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/render/Camera.h"
@@ -36,6 +38,8 @@ constexpr float kMaxThrowPower = 2.3f;
 constexpr float kChargeStep = 0.07f;
 constexpr float kHoldFollowRate = 3.0f;
 constexpr float kDonutStamina = 25.0f;
+constexpr float kHeldSweepRadius = 0.15f;  // m: most of a carried item stays on the near side
+constexpr float kHeldSkin = 0.02f;         // m kept clear of the surface the sweep met
 // The aim works in pixels like a touch would; the headless run has no window, so it takes the
 // layout's reference screen.
 
@@ -66,6 +70,26 @@ uint32_t defaultRaycastLayers() {
     return ~layers::mask({"IgnoreRaycast"});
 }
 
+// What a carried item may not pass through: the house, its doors, glass and furniture.
+uint32_t houseLayers() {
+    return layers::mask({"Default", "Walls", "Ground", "Glass", "DoorMainLayer", "LockLayer", "Furniture"});
+}
+
+// Radius of a sphere round the object's own colliders (at least a few centimetres).
+float boundingRadius(const Object& o) {
+    const Vec3 scale = o.lossyScale();
+    const float s = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    float radius = 0.05f;
+    if (const auto* box = o.getComponent<BoxCollider>())
+        radius = std::max(radius, glm::length(box->size * 0.5f) * s + glm::length(box->center) * s);
+    if (const auto* sphere = o.getComponent<SphereCollider>())
+        radius = std::max(radius, (sphere->radius + glm::length(sphere->center)) * s);
+    if (const auto* capsule = o.getComponent<CapsuleCollider>())
+        radius = std::max(
+            radius, (std::max(capsule->radius, capsule->height * 0.5f) + glm::length(capsule->center)) * s);
+    return radius;
+}
+
 Vec3 normalizedOrZero(const Vec3& v) {
     const float length = glm::length(v);
     return length > 1e-5f ? v / length : Vec3(0);
@@ -80,6 +104,8 @@ FirstPersonController::~FirstPersonController() = default;
 
 void FirstPersonController::onStart() {
     Engine& engine = this->engine();
+    // Started straight into a house (no main menu before it), the settings are still first-run.
+    writeFirstRunSettings(preferences());
     m_IsChased = false;
     m_DonutCount = 0;
     m_LevelNumber = levelNumberOf(engine.activeSceneName());
@@ -121,6 +147,11 @@ void FirstPersonController::onStart() {
     if (m_Camera) m_MouseLook.Init(object(), m_Camera->object());
     applyStoredVolumes();
     UpdateSensitOptions();
+    // From here on a slider moved in the pause window is saved and heard at once, so no way out
+    // of the level (restart, main menu) loses it. Not before: the start-up's own assignments would
+    // write a slider's scene value over a stored one not yet applied.
+    for (Slider* slider : {m_SensitivitySlider, m_VolumeSlider, m_MusicVolumeSlider})
+        if (slider) slider->valueChanged.addListener([this](float) { UpdateSensitOptions(); });
 }
 
 void FirstPersonController::CheckStartSettings() {
@@ -171,15 +202,22 @@ void FirstPersonController::onUpdate() {
 
     // Through the screen centre the camera's ray is simply its forward axis.
     if (m_Camera) m_AimRay = AimRay{m_Camera->object().position(), m_Camera->object().forward()};
-    pickCheck();
-    doorCheck();
-    lockCheck();
+    // Hidden, caught or won, nothing in the house is offered: the player's own view is not on
+    // screen, or the level is over.
+    if (m_IsHidden || playIsOver()) {
+        withdrawAimOffers();
+    } else {
+        pickCheck();
+        doorCheck();
+        lockCheck();
+    }
 
     updateStamina();
 
-    if (m_Camera) m_MouseLook.LookRotation(object(), m_Camera->object());
+    // The catch scene's camera has the screen: turning the player under it only spoils the shot.
+    if (m_Camera && !m_IsCaught) m_MouseLook.LookRotation(object(), m_Camera->object());
 
-    if (!m_JumpRequested) m_JumpRequested = engine.input().buttonDown("Jump");
+    if (!m_JumpRequested && !m_IsHidden && !playIsOver()) m_JumpRequested = engine.input().buttonDown("Jump");
 
     const bool grounded = m_Mover && m_Mover->isGrounded();
     if (!m_WasGrounded && grounded) {
@@ -231,6 +269,24 @@ void FirstPersonController::followHeldItem() {
         item.setPosition(target);
         item.setRotation(targetRotation);
     }
+    keepOnPlayersSide(item);
+}
+
+void FirstPersonController::keepOnPlayersSide(Object& item) {
+    // The hold point is an arm's length ahead: at a wall, a door or a window it lies beyond it.
+    // The item stops where a sweep from the eyes towards it first meets the house, so it is never
+    // seen, or thrown from, the far side.
+    PhysicsWorld* world = PhysicsWorld::of(engine());
+    if (!world || !m_Camera) return;
+    const Vec3 eye = m_Camera->object().position();
+    const Vec3 toItem = item.position() - eye;
+    const float distance = glm::length(toItem);
+    if (distance < 1e-4f) return;
+    const Vec3 direction = toItem / distance;
+    const float radius = std::min(boundingRadius(item), kHeldSweepRadius);
+    auto hit = world->sphereCast(eye, radius, direction, distance, houseLayers(), &object());
+    if (!hit) return;
+    item.setPosition(eye + direction * std::max(0.0f, hit->distance - kHeldSkin));
 }
 
 // Every physics step.
@@ -240,6 +296,10 @@ void FirstPersonController::onPhysicsStep() {
     const float dt = engine().clock().fixedDeltaTime();
     if (m_IsCaught) {
         m_Speed = m_WalkSpeed = 0;
+    } else if (m_IsHidden) {
+        // Under a bed the player keeps still: no input moves them out of the hiding place.
+        m_Speed = m_WalkSpeed = kWalkSpeed;
+        m_Input = Vec2(0);
     } else {
         m_Speed = m_WalkSpeed = (m_RunHeld && m_Stamina >= 0) ? kRunSpeed : kWalkSpeed;
         getInput();
@@ -358,10 +418,37 @@ void FirstPersonController::RunButtonUp() {
 
 // Aim checks.
 
+bool FirstPersonController::withinReach(const Object& item) const {
+    if (item.removed() || !item.activeInHierarchy()) return false;
+    return glm::distance(m_AimRay.origin, item.position()) - boundingRadius(item) <= kPickRange;
+}
+
+void FirstPersonController::withdrawPickOffer() {
+    Button* pickButton = m_UI ? m_UI->pickButton : nullptr;
+    hide(objectOf(pickButton));
+    if (pickButton) pickButton->clicked.removeAllListeners();
+    m_PickListenerAdded = false;
+}
+
+void FirstPersonController::withdrawAimOffers() {
+    withdrawPickOffer();
+    m_AimedDoor = nullptr;
+    if (m_UI) hide(m_UI->doorButton);
+    if (m_DoorButton) m_DoorButton->clicked.removeAllListeners();
+    m_DoorListenerAdded = false;
+    m_AimedLock = nullptr;
+    if (m_UI) hide(m_UI->lockButton);
+    if (m_LockButton) m_LockButton->clicked.removeAllListeners();
+    m_LockListenerAdded = false;
+}
+
 void FirstPersonController::pickCheck() {
     Button* pickButton = m_UI ? m_UI->pickButton : nullptr;
     PhysicsWorld* world = PhysicsWorld::of(engine());
     if (!world) return;
+    // An offer kept while the aim rests on something else lapses once the item is out of reach.
+    if (m_PickListenerAdded && !m_IsHolding && (!m_PickTarget || !withinReach(*m_PickTarget)))
+        withdrawPickOffer();
     m_AimHit =
         world->raycast(m_AimRay.origin, m_AimRay.direction, kPickRange, defaultRaycastLayers(), &object());
     if (!m_AimHit) {
@@ -427,6 +514,7 @@ void FirstPersonController::lockCheck() {
 // Interactions.
 
 void FirstPersonController::ControlDoor() {
+    if (m_IsHidden || playIsOver()) return;
     if (m_AimedDoor) {
         if (m_AimedDoor->isOpen)
             m_AimedDoor->CloseDoor();
@@ -437,14 +525,18 @@ void FirstPersonController::ControlDoor() {
 }
 
 void FirstPersonController::OpenLock() {
-    if (!m_AimedLock) return;
+    if (!m_AimedLock || m_IsHidden || playIsOver()) return;
     m_AimedLock->OpenLock();
     if (m_AudioSource) m_AudioSource->playOneShot(m_UnlockSound);
     if (oneOf(m_LevelNumber, {1, 4, 12})) WinGame();
 }
 
 void FirstPersonController::pickUp() {
-    if (!m_PickTarget) return;
+    if (!m_PickTarget || m_IsHolding || m_IsHidden || playIsOver()) return;
+    if (!withinReach(*m_PickTarget)) {
+        withdrawPickOffer();
+        return;
+    }
     Object& item = *m_PickTarget;
     if (auto* body = item.getComponent<RigidBody>()) {
         body->angularDrag = 10;
@@ -459,6 +551,7 @@ void FirstPersonController::pickUp() {
         // keeps the resulting world pose.
         item.setLocalRotation(m_HoldPoint->rotation());
         item.setParent(m_HoldPoint->parent(), true);
+        keepOnPlayersSide(item);
     }
     m_PickListenerAdded = false;
     Button* pickButton = m_UI ? m_UI->pickButton : nullptr;
@@ -469,7 +562,7 @@ void FirstPersonController::pickUp() {
 }
 
 void FirstPersonController::DropButtonDown() {
-    if (m_IsCharging) return;
+    if (m_IsCharging || !m_IsHolding || m_IsHidden || playIsOver()) return;
     m_ChargeRoutine = startRoutine(chargeRoutine());
     show(objectOf(m_ThrowPowerSlider));
 }
@@ -499,7 +592,18 @@ Routine FirstPersonController::chargeRoutine() {
     if (!m_IsCharging) m_ChargeRoutine = startRoutine(chargeRoutine());
 }
 
+void FirstPersonController::stopCharging() {
+    stopRoutine(m_ChargeRoutine);
+    m_IsCharging = false;
+    hide(objectOf(m_ThrowPowerSlider));
+}
+
 void FirstPersonController::DropButtonUp() {
+    // A release that outlives the offer (hidden, caught, won) throws nothing.
+    if (!m_IsHolding || m_IsHidden || playIsOver()) {
+        stopCharging();
+        return;
+    }
     stopRoutine(m_ChargeRoutine);
     m_IsCharging = false;
     if (m_ThrowPowerSlider) m_ThrowPower = m_ThrowPowerSlider->value();
@@ -523,6 +627,7 @@ void FirstPersonController::DropButtonUp() {
 }
 
 void FirstPersonController::EatFood() {
+    if (m_IsHidden || playIsOver()) return;
     if (m_DonutCount >= 1) {
         m_DonutCount -= 1;
         m_Stamina += kDonutStamina;  // no ceiling here: the next frame's stamina step clamps it
@@ -539,16 +644,25 @@ void FirstPersonController::EatFood() {
 // Hiding.
 
 void FirstPersonController::Hide() {
-    if (!m_HidingPlace) return;
+    if (!m_HidingPlace || m_IsHidden || playIsOver()) return;
     engine().clock().setTimeScale(1);
     m_HidingPlace->ActivateHideCamera();
     m_IsHidden = true;
+    m_RunHeld = false;
+    if (m_IsCharging) stopCharging();
+    withdrawAimOffers();
     if (!m_UI) return;
     for (Object* control : {m_UI->playControl1, m_UI->playControl3, m_UI->playControl2, m_UI->playControl4,
                             m_UI->playControl7, m_UI->playControl6})
         hide(control);
     show(m_UI->unhideButton);
     hide(m_UI->hideButton);
+    // Only leaving and looking are offered from under the bed; the task offers come back after.
+    m_ActivateOfferedBeforeHiding = m_UI->activateButton && m_UI->activateButton->activeSelf();
+    m_DeactivateOfferedBeforeHiding = m_UI->deactivateButton && m_UI->deactivateButton->activeSelf();
+    for (Object* offer :
+         {m_UI->activateButton, m_UI->deactivateButton, m_UI->donutButton, objectOf(m_UI->dropButton)})
+        hide(offer);
 }
 
 void FirstPersonController::UnHide() {
@@ -561,6 +675,11 @@ void FirstPersonController::UnHide() {
     for (Object* control : {m_UI->playControl1, m_UI->playControl3, m_UI->playControl2, m_UI->playControl4,
                             m_UI->playControl7, m_UI->playControl6})
         show(control);
+    if (playIsOver()) return;
+    if (m_ActivateOfferedBeforeHiding && !m_ObjectActivated) show(m_UI->activateButton);
+    if (m_DeactivateOfferedBeforeHiding && !m_ObjectDeactivated) show(m_UI->deactivateButton);
+    if (m_DonutCount > 0) show(m_UI->donutButton);
+    if (m_IsHolding) show(objectOf(m_UI->dropButton));
 }
 
 // Triggers: the objective table, in its order.
@@ -568,9 +687,11 @@ void FirstPersonController::UnHide() {
 void FirstPersonController::onTriggerEnter(Collider& other) {
     Object& entered = other.object();
     const std::string& name = entered.name();
+    // Once the level is over, walking into things offers nothing more.
+    const bool offers = m_UI && !playIsOver();
     if (name == "Bed") {
-        if (m_UI) show(m_UI->hideButton);
-        m_HidingPlace = entered.getComponent<HidingCam>();
+        if (offers && !m_IsHidden) show(m_UI->hideButton);
+        if (!m_IsHidden) m_HidingPlace = entered.getComponent<HidingCam>();
     }
     if (name == "Key") {
         m_HasKey = true;
@@ -592,16 +713,16 @@ void FirstPersonController::onTriggerEnter(Collider& other) {
         m_HasLoot = true;
         if (m_UI) show(m_UI->itemNotice);
     }
-    if (name == "ActivateObj" && !m_ObjectActivated && m_HasActivationItem && m_UI)
+    if (name == "ActivateObj" && !m_ObjectActivated && m_HasActivationItem && offers && !m_IsHidden)
         show(m_UI->activateButton);
-    if (name == "DisActivateObj" && !m_ObjectDeactivated && m_HasDeactivationItem && m_UI)
+    if (name == "DisActivateObj" && !m_ObjectDeactivated && m_HasDeactivationItem && offers && !m_IsHidden)
         show(m_UI->deactivateButton);
     if (name == "Home" && oneOf(m_LevelNumber, {6, 7, 8, 9, 14}) && m_HasLoot) WinGame();
     if (entered.compareTag("Donut")) {
         m_DonutCount += 1;
         entered.removeAfter(0);
         if (m_UI) {
-            show(m_UI->donutButton);
+            if (offers && !m_IsHidden) show(m_UI->donutButton);
             if (m_UI->donutCountText) m_UI->donutCountText->text = std::to_string(m_DonutCount);
         }
     }
@@ -621,6 +742,7 @@ void FirstPersonController::onTriggerLeave(Collider& other) {
 // Objectives and outcome.
 
 void FirstPersonController::ActivateObject() {
+    if (m_ObjectActivated || m_IsHidden || playIsOver()) return;
     m_ObjectActivated = true;
     startRoutine(activationRoutine());
     if (m_UI) hide(m_UI->activateButton);
@@ -634,6 +756,7 @@ Routine FirstPersonController::activationRoutine() {
 }
 
 void FirstPersonController::DisActivateObject() {
+    if (m_ObjectDeactivated || m_IsHidden || playIsOver()) return;
     m_ObjectDeactivated = true;
     hide(m_DeactivationTarget);
     if (m_UI) hide(m_UI->deactivateButton);
@@ -652,6 +775,9 @@ Routine FirstPersonController::finaleRoutine() {
 }
 
 void FirstPersonController::WinGame() {
+    // A caught player has lost: a countdown that ends after the catch wins nothing.
+    if (m_IsCaught) return;
+    if (!m_HasWon) endPlay();
     m_HasWon = true;
     PreferenceStore& store = preferences();
     if (m_LevelNumber > store.getInt(SettingsKeys::kCompletedLevels))
@@ -665,11 +791,25 @@ Routine FirstPersonController::winWindowRoutine() {
 }
 
 void FirstPersonController::GameOver() {
+    // Nothing turns a win into a loss, and one catch is enough.
+    if (m_HasWon || m_IsCaught) return;
     startRoutine(gameOverRoutine());
+}
+
+void FirstPersonController::endPlay() {
+    // Caught or won: the level is decided, nothing more is offered.
+    if (m_IsCharging) stopCharging();
+    m_JumpRequested = false;
+    withdrawAimOffers();
+    if (!m_UI) return;
+    for (Object* offer : {m_UI->hideButton, m_UI->activateButton, m_UI->deactivateButton, m_UI->donutButton,
+                          objectOf(m_UI->dropButton)})
+        hide(offer);
 }
 
 Routine FirstPersonController::gameOverRoutine() {
     m_IsCaught = true;
+    endPlay();
     if (m_UI)
         for (Object* control :
              {m_UI->playControl4, m_UI->playControl5, m_UI->playControl6, m_UI->playControl7,

@@ -143,8 +143,17 @@ class FirstPersonController : public Component {
     void onTriggerLeave(Collider& other) override;
     void onMoverContact(const MoverContact& contact) override;
 
+    // Caught or won: the level's outcome is decided and play has stopped.
+    bool playIsOver() const { return m_IsCaught || m_HasWon; }
+
   private:
     void pickCheck();
+    bool withinReach(const Object& item) const;
+    void withdrawPickOffer();
+    void withdrawAimOffers();
+    void keepOnPlayersSide(Object& item);
+    void stopCharging();
+    void endPlay();
     void doorCheck();
     void lockCheck();
     void pickUp();
@@ -162,6 +171,10 @@ class FirstPersonController : public Component {
     Routine finaleRoutine();
     Routine winWindowRoutine();
     Routine gameOverRoutine();
+
+    // Task offers shown when the player hid, shown again on leaving the hiding place.
+    bool m_ActivateOfferedBeforeHiding = false;
+    bool m_DeactivateOfferedBeforeHiding = false;
 };
 
 // FirstPersonController and HidingCam with their editor fields and operations.

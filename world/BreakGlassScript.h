@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 
@@ -19,6 +21,12 @@ class BreakGlassScript : public Component {
 
     void onCreate() override;
     void onTriggerEnter(Collider& other) override;
+    void onTriggerLeave(Collider& other) override;
+    void onPhysicsStep() override;
+
+  private:
+    void breakPane();
+    std::vector<Collider*> heldInside_;  // carried items inside the trigger, gravity off
 };
 
 }  // namespace hm

@@ -1,6 +1,12 @@
 #include "platform/core/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace hm {
 namespace {
@@ -30,10 +36,37 @@ void logLine(std::string_view line) {
     }
 }
 
-void setLogFile(const std::string& path) {
+bool startLogFile(const std::string& directory, std::string_view firstLine, std::string& error) {
+    stopLogFile();
+    auto& s = state();
+    const std::string path = directory + "/log.txt", previous = directory + "/log.1.txt";
+    // rename() moves a link itself, never what it points to.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && ::rename(path.c_str(), previous.c_str()) != 0) {
+        error = "cannot keep the last log as " + previous + ": " + std::strerror(errno);
+        return false;
+    }
+    // O_EXCL: made here and now, so nothing planted in its place between the two steps is opened.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot make " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    s.file = ::fdopen(fd, "w");
+    if (!s.file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    std::fprintf(s.file, "%.*s\n", int(firstLine.size()), firstLine.data());
+    std::fflush(s.file);
+    return true;
+}
+
+void stopLogFile() {
     auto& s = state();
     if (s.file) std::fclose(s.file);
-    s.file = std::fopen(path.c_str(), "a");
+    s.file = nullptr;
 }
 
 const std::vector<std::string>& loggedLines() { return state().lines; }

@@ -1,5 +1,6 @@
 #include "platform/desktop/Font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -22,6 +23,28 @@ Font::Font() = default;
 Font::~Font() {
     if (face_) FT_Done_Face(asFace(face_));
     if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+}
+
+std::string Font::interfaceFacePath() {
+    std::string path = kDefaultPath;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return path;
+    // Book weight: a bare family name may match the bold or the condensed face first.
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:style=Book"));
+    if (pattern) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                path = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    return path;
 }
 
 bool Font::load(const std::string& path, std::string& error) {

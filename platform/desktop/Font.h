@@ -24,7 +24,10 @@ struct Glyph {
 // Any script the face covers works (DejaVu Sans: Latin, Greek, Cyrillic and more).
 class Font {
   public:
+    // Where Debian keeps the interface face, for when fontconfig has no answer.
     static constexpr const char* kDefaultPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    // The interface face's file as fontconfig finds it (DejaVu Sans, or its closest match).
+    static std::string interfaceFacePath();
 
     Font();
     ~Font();

@@ -112,7 +112,7 @@ class GlRenderer : public Subsystem {
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     // Needs a current GL ES 3.0 context. False with a message when shaders or the font fail.
-    bool initialize(std::string& error, const std::string& fontPath = Font::kDefaultPath);
+    bool initialize(std::string& error, const std::string& fontPath = Font::interfaceFacePath());
     // The drawable's size in pixels (the window's, on high-DPI screens larger than its size).
     void setTargetSize(int width, int height);
     int targetWidth() const { return width_; }

@@ -52,6 +52,25 @@ bool readPng(const std::string& path, Picture& picture, std::string& error) {
     return true;
 }
 
+bool decodePng(std::span<const unsigned char> bytes, Picture& picture, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        error = std::string("cannot read the picture: ") + image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) {
+        error = std::string("cannot decode the picture: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
 PictureStats measurePicture(const Picture& picture) {
     PictureStats stats;
     const size_t count = size_t(picture.width) * size_t(picture.height);

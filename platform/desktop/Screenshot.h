@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Picture {
 bool writePng(const std::string& path, const Picture& picture, std::string& error);
 // Reads a PNG file as RGBA.
 bool readPng(const std::string& path, Picture& picture, std::string& error);
+// Decodes PNG bytes held in memory as RGBA.
+bool decodePng(std::span<const unsigned char> bytes, Picture& picture, std::string& error);
 
 // Statistics of a picture's brightness (0..255 luma): tests tell a drawn frame from a blank one.
 struct PictureStats {

@@ -3,7 +3,36 @@
 #include <GLES3/gl3.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <span>
+
+#include "platform/desktop/Screenshot.h"
+
 namespace hm {
+
+// The game's icon as PNG bytes, built in from its picture by the build.
+extern const std::span<const unsigned char> kWindowIconPng;
+
+namespace {
+
+// Task bars and window switchers show it; without it they show a generic one.
+void setWindowIcon(SDL_Window* window) {
+    Picture icon;
+    std::string error;
+    if (!decodePng(kWindowIconPng, icon, error)) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                              icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
+void useWindowClass(const char* name) {
+    ::setenv("SDL_VIDEO_X11_WMCLASS", name, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", name, 0);
+}
 
 Window::~Window() {
     close();
@@ -11,6 +40,7 @@ Window::~Window() {
 
 bool Window::open(const WindowOptions& options, std::string& error) {
     close();
+    useWindowClass();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return false;
@@ -37,6 +67,7 @@ bool Window::open(const WindowOptions& options, std::string& error) {
         close();
         return false;
     }
+    setWindowIcon(window_);
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();

@@ -11,6 +11,11 @@
 
 namespace hm {
 
+// Names the class of the windows to come, which desktops match to the launcher entry (its
+// StartupWMClass) and its icon. SDL reads it when its video starts: call it before that. A class
+// the user set in the environment is kept.
+void useWindowClass(const char* name = "hushmoor");
+
 struct WindowOptions {
     std::string title = "Hushmoor";
     int width = 1280;  // window size in screen coordinates (points on a high-DPI display)

@@ -446,7 +446,11 @@ std::string homeDirectory() {
 
 }  // namespace
 
-DataDirectory findDataDirectory(std::string_view overridePath) {
+namespace {
+
+// The base directory rules for one kind of user directory: the override, else $VARIABLE/hushmoor
+// when it is absolute, else $HOME/FALLBACK/hushmoor.
+DataDirectory findUserDirectory(std::string_view overridePath, const char* variable, const char* fallback) {
     DataDirectory result;
     std::filesystem::path path;
     if (!overridePath.empty()) {
@@ -457,15 +461,15 @@ DataDirectory findDataDirectory(std::string_view overridePath) {
             return result;
         }
     } else {
-        // The base directory rules: a relative XDG_DATA_HOME is invalid and ignored.
-        std::string base = environmentValue("XDG_DATA_HOME");
+        // A relative base directory is invalid and ignored.
+        std::string base = environmentValue(variable);
         if (base.empty() || base.front() != '/') {
             std::string home = homeDirectory();
             if (home.empty()) {
-                result.error = "no home directory (HOME is not set) and no XDG_DATA_HOME";
+                result.error = std::string("no home directory (HOME is not set) and no ") + variable;
                 return result;
             }
-            base = home + "/.local/share";
+            base = home + "/" + fallback;
         }
         path = std::filesystem::path(base) / "hushmoor";
     }
@@ -479,6 +483,16 @@ DataDirectory findDataDirectory(std::string_view overridePath) {
     }
     result.path = path.string();
     return result;
+}
+
+}  // namespace
+
+DataDirectory findDataDirectory(std::string_view overridePath) {
+    return findUserDirectory(overridePath, "XDG_DATA_HOME", ".local/share");
+}
+
+DataDirectory findStateDirectory(std::string_view overridePath) {
+    return findUserDirectory(overridePath, "XDG_STATE_HOME", ".local/state");
 }
 
 // ---- Process-wide store ------------------------------------------------------------------------

@@ -108,6 +108,9 @@ struct DataDirectory {
 // $XDG_DATA_HOME/hushmoor when XDG_DATA_HOME is an absolute path, else
 // $HOME/.local/share/hushmoor. Missing directories are created with mode 0700.
 DataDirectory findDataDirectory(std::string_view overridePath = {});
+// The same for what the game keeps about its runs (the log): $XDG_STATE_HOME/hushmoor, else
+// $HOME/.local/state/hushmoor.
+DataDirectory findStateDirectory(std::string_view overridePath = {});
 
 // The process-wide store. Until one is installed it is a MemoryPreferences.
 PreferenceStore& preferences();

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/app/ProgramPaths.h"
+
 extern char** environ;
 
 namespace hm {
@@ -39,7 +41,7 @@ std::size_t saturatingAdd(std::size_t a, std::size_t b) {
 
 // Starts the helper for one request; empty on success, else why not.
 std::string spawnHelper(const std::string& helper, const WebRequest& request, pid_t& pid, int& output) {
-    if (helper.empty()) return "cannot find the fetch helper (the running program's path is unknown)";
+    if (helper.empty()) return "cannot find the fetch helper hushmoor-fetch (installed or beside the program)";
     const WebRequestOptions& options = request.options();
     std::array<std::string, 9> args = {helper,
                                        "--max-bytes",
@@ -101,15 +103,7 @@ bool isPrintable(std::string_view text) {
 
 }  // namespace
 
-std::string defaultFetchHelperPath() {
-    std::string path(4096, '\0');
-    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
-    path.resize(static_cast<std::size_t>(length));
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return path.substr(0, slash + 1) + "hushmoor-fetch";
-}
+std::string defaultFetchHelperPath() { return findFetchHelper(); }
 
 ProcessWebTransport::ProcessWebTransport(std::string helperPath) : m_helperPath(std::move(helperPath)) {}
 

@@ -10,7 +10,8 @@
 
 namespace hm {
 
-// hushmoor-fetch beside the running program (from /proc/self/exe); empty when that cannot be read.
+// hushmoor-fetch where it is installed beside the running program, or beside it in a build
+// directory; empty when there is none.
 std::string defaultFetchHelperPath();
 
 // Runs each request in a helper process (hushmoor-fetch), so libcurl, TLS and the parsing of what

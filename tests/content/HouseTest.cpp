@@ -199,7 +199,7 @@ TEST_F(LoadedHouse, RaysFindWallsOpeningsFloorsCeilingsAndSteps) {
          4 - 9 * kRiser,
          "Step"},
         {"hall ceiling beside the stairwell", {3, 1, 2}, {0, 1, 0}, 1.7f, "Ceiling"},
-        {"railing along the stairwell", {3, 3.5f, 2}, {0, 0, 1}, 0.45f, "Railing"},
+        {"railing along the stairwell, a margin off the steps", {3, 3.5f, 2}, {0, 0, 1}, 0.3f, "Railing"},
         // The slanted wall's face is half its thickness off the line x + z = 1, along (1, 1) / sqrt 2.
         {"slanted wall", {1.5f, 4, 0.5f}, {-1, 0, 0}, 1.0f - 0.075f * std::sqrt(2.0f), "Wall"},
         {"through the hole in the landing to the kitchen floor", {8.5f, 4, 3}, {0, -1, 0}, 4.0f, "Floor"},

@@ -23,6 +23,7 @@ class DesktopTest : public ::testing::Test {
         // Video starts once for the whole run and stays up: starting and stopping it per test would
         // load and unload the GL driver each time, and what the driver keeps would show as leaks of
         // unknown code instead of the driver's.
+        useWindowClass();
         static const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!video) GTEST_SKIP() << "no display to open a window on: " << SDL_GetError();
         WindowOptions options;

@@ -13,6 +13,7 @@ namespace hm {
 namespace {
 
 using testing_desktop::DesktopTest;
+using testing_desktop::windowIdentity;
 using testing_desktop::windowOnScreen;
 
 class WindowModes : public DesktopTest {
@@ -141,6 +142,19 @@ TEST_F(WindowModes, FullscreenCoversTheDisplayAndGivesTheWindowBack) {
     EXPECT_FALSE(window.fullscreen());
     EXPECT_EQ(window.width(), 640);
     EXPECT_EQ(window.height(), 360);
+}
+
+// Desktops match the window to the launcher entry by its class and show the icon it offers.
+TEST_F(DesktopTest, TheWindowCarriesTheGamesClassAndIcon) {
+    const testing_desktop::WindowIdentity id = windowIdentity(window.handle());
+    if (id.className.empty() && id.icon.width == 0) GTEST_SKIP() << "not an X11 display";
+    EXPECT_EQ(id.className, "hushmoor");
+    ASSERT_EQ(id.icon.width, 64);
+    ASSERT_EQ(id.icon.height, 64);
+    // The picture, not an empty square: opaque in the middle, see-through in the rounded corner.
+    EXPECT_EQ(id.icon.pixel(32, 32)[3], 255);
+    EXPECT_EQ(id.icon.pixel(0, 0)[3], 0);
+    EXPECT_GT(measurePicture(id.icon).distinctColors, 20);
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST_F(LoadingTest, OneHintChosenAfreshEachTime) {
 }
 
 TEST_F(LoadingTest, TheMusicFollowsTheStoredVolume) {
+    preferences().setInt(SettingsKeys::kFirstTimeInGame, 1);
     for (float volume : {0.35f, 0.0f}) {
         preferences().setFloat(SettingsKeys::kMusicVolume, volume);
         ASSERT_TRUE(load("Loading"));

@@ -28,6 +28,7 @@ class SoundContrTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setPreferences(nullptr);
+        preferences().setInt("1stTimeInGame", 1);  // as after the menu's first run
         physics = std::make_unique<PhysicsWorld>(engine);
         engine.addSubsystem(&audio);
     }

@@ -184,15 +184,17 @@ TEST_F(UIControllerTest, TheOptionsWindowSavesTheSlidersAndRefreshesTheControlSc
     EXPECT_FLOAT_EQ(preferences().getFloat(SettingsKeys::kMusicVolume), 0.2f);
 }
 
-TEST_F(UIControllerTest, ClosingOneWindowRunsGameTimeWhileAnotherStaysOpen) {
+TEST_F(UIControllerTest, ClosingOneWindowOverAnotherLeavesTheGamePaused) {
     ASSERT_TRUE(load("7"));
     frames(1);
     ui->OpenOptionsWindow();
     ui->OpenHelpWindow();
     ui->CloseHelpWindow();
-    EXPECT_EQ(engine.clock().timeScale(), 1.0f);
+    EXPECT_EQ(engine.clock().timeScale(), 0.0f);
     EXPECT_TRUE(shown(ui->optionsWindow));
     EXPECT_FALSE(shown(ui->helpWindow));
+    ui->CloseOptionsWindow();
+    EXPECT_EQ(engine.clock().timeScale(), 1.0f);
 }
 
 TEST_F(UIControllerTest, TheTimerAsksAt120SecondsAndEvery300AfterInGameTime) {

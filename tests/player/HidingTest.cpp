@@ -1,4 +1,5 @@
 #include "tests/player/PlayerFixture.h"
+#include "world/DoorContrScript.h"
 
 namespace hm::testing {
 namespace {
@@ -128,6 +129,64 @@ TEST_F(HidingTest, AHidingViewTurnsOnlyAfterItsFirstUseAndThenKeepsDrifting) {
     // The far bed was never used and has not moved.
     const Vec3 g = camOf(bedFar)->hideCamera->localRotation() * kForward;
     EXPECT_NEAR(g.x, 0.0f, 1e-5f);
+}
+
+TEST_F(HidingTest, HiddenThePlayerKeepsStillAndIsOfferedOnlyLeaving) {
+    Object* crate = nullptr;
+    DoorContrScript* door = nullptr;
+    load("6", [&](Scene& s) {
+        bedA = bed(s, Vec3(5, 0.6f, 0));
+        crate = pickItem(s, "Crate", Vec3(4.5f, 0.1f, 2));
+        Object* d = box(s, "Door", Vec3(4.5f, 1, 2.3f), Vec3(1, 2, 0.1f));
+        d->setTag("Door");
+        d->setLayer(layers::index("DoorMainLayer"));
+        door = d->addComponent<DoorContrScript>();
+    });
+    run(2);
+    teleport(Vec3(4.5f, 0, 0));
+    run(2);
+    ASSERT_EQ(aimAt("Crate"), "");
+    run(1);
+    ASSERT_TRUE(ui->pickButton->click());
+    fpc->m_DonutCount = 2;
+    ui->donutButton->setActive(true);
+    run(2);
+    fpc->Hide();
+    ASSERT_TRUE(fpc->m_IsHidden);
+    const Vec3 hiddenAt = player->position();
+
+    // Walking, running and jumping keys all held: nobody leaves the bed.
+    engine.input().setAxis("Vertical", 1);
+    engine.input().setAxis("Horizontal", 1);
+    fpc->RunButtonDown();
+    engine.input().setButton("Jump", true);
+    run(60);
+    engine.input().setButton("Jump", false);
+    EXPECT_LT(glm::distance(player->position(), hiddenAt), 0.01f);
+    EXPECT_TRUE(fpc->m_IsHidden);
+
+    // The player's own aim still rests on the door, but from under the bed only leaving is offered.
+    ASSERT_EQ(aimAt("Door"), "");
+    run(2);
+    for (Object* offer : {ui->doorButton, ui->lockButton, &ui->pickButton->object(),
+                          &ui->dropButton->object(), ui->donutButton, ui->hideButton})
+        EXPECT_FALSE(offer->activeSelf()) << offer->name();
+    EXPECT_TRUE(ui->unhideButton->activeSelf());
+    fpc->ControlDoor();
+    EXPECT_FALSE(door->isOpen) << "no door worked from the hidden view";
+    fpc->DropButtonDown();
+    fpc->DropButtonUp();
+    EXPECT_TRUE(fpc->m_IsHolding) << "nothing thrown from under the bed";
+
+    engine.input().setAxis("Vertical", 0);
+    engine.input().setAxis("Horizontal", 0);
+    fpc->RunButtonUp();
+    fpc->UnHide();
+    run(2);
+    EXPECT_TRUE(ui->donutButton->activeSelf()) << "carried things are offered again";
+    EXPECT_TRUE(ui->dropButton->object().activeSelf());
+    EXPECT_TRUE(ui->doorButton->activeSelf());
+    EXPECT_EQ(crate->parent(), hands);
 }
 
 }  // namespace

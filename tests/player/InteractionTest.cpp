@@ -1,4 +1,5 @@
 #include "tests/player/PlayerFixture.h"
+#include "world/BreakGlassScript.h"
 #include "world/DoorContrScript.h"
 #include "world/LockControl.h"
 
@@ -92,6 +93,31 @@ TEST_F(InteractionTest, NothingWithinReachHidesAnOfferedPickButton) {
     ASSERT_EQ(aimAt("Sky"), "");
     run(1);
     EXPECT_FALSE(pickButton()->object().activeSelf());
+}
+
+TEST_F(InteractionTest, ATakeOfferLapsesOnceTheItemIsOutOfReach) {
+    Object* crate = nullptr;
+    load("6", [&](Scene& s) {
+        crate = pickItem(s, "Crate", Vec3(0, 0.1f, 2));
+        box(s, "Wall", Vec3(2.2f, 1.5f, 0), Vec3(0.2f, 3, 30));
+    });
+    run(5);
+    ASSERT_EQ(aimAt("Crate"), "");
+    run(1);
+    ASSERT_TRUE(pickButton()->object().activeSelf());
+    // Walk away along the wall with the aim on it, always within 2.8 m.
+    player->setLocalRotation(glm::angleAxis(glm::radians(90.0f), kUp));
+    camera->setLocalRotation(Quat(1, 0, 0, 0));
+    fpc->m_MouseLook.Init(*player, *camera);
+    run(1);
+    EXPECT_TRUE(pickButton()->object().activeSelf()) << "still in reach: the offer stands";
+    teleport(Vec3(0, 0, -4.5f));
+    run(1);
+    EXPECT_FALSE(pickButton()->object().activeSelf());
+    EXPECT_FALSE(pickButton()->click());
+    fpc->m_PickTarget = crate;  // even a stale target is not pulled in from afar
+    EXPECT_FALSE(fpc->m_IsHolding);
+    EXPECT_EQ(crate->parent(), nullptr);
 }
 
 TEST_F(InteractionTest, FromAnUnlockedDoorStraightToALockedOneTheButtonStaysAndWorksTheLockedDoor) {
@@ -242,6 +268,66 @@ TEST_F(InteractionTest, ThrowImpulseFollowsThePowerOnRelease) {
         const float slider = ui->throwPowerSlider->value();
         run(5);
         EXPECT_EQ(ui->throwPowerSlider->value(), slider) << "the charge stopped with the release";
+    }
+}
+
+// A pane as the level has it: a trigger round it, the intact glass (solid) and the shards.
+Object* pane(Scene& s, const Vec3& position) {
+    Object* o = PlayerFixture::trigger(s, "Pane", position, Vec3(1.2f, 1.2f, 0.6f));
+    o->setLayer(layers::index("Glass"));
+    Object* intact = PlayerFixture::box(s, "Intact", Vec3(0), Vec3(1.2f, 1.2f, 0.02f), o);
+    intact->setLayer(layers::index("Glass"));
+    s.createObject("Shattered", o);
+    o->addComponent<BreakGlassScript>();
+    return o;
+}
+
+TEST_F(InteractionTest, ACarriedItemStaysOnThePlayersSideOfWallsDoorsAndGlass) {
+    for (const char* layer : {"Walls", "DoorMainLayer", "Glass"}) {
+        SCOPED_TRACE(layer);
+        Object* crate = nullptr;
+        Object* barrier = nullptr;
+        load("6", [&](Scene& s) {
+            crate = pickItem(s, "Crate", Vec3(0, 0.1f, -2));
+            barrier = box(s, "Barrier", Vec3(0, 1.5f, 0.55f), Vec3(3, 3, 0.1f));
+            barrier->setLayer(layers::index(layer));
+        });
+        run(5);
+        ASSERT_EQ(aimAt("Crate"), "");
+        run(1);
+        ASSERT_TRUE(pickButton()->click());
+        lookLevel();  // facing the barrier, whose near face is closer than the hold point
+        run(30);
+        ASSERT_GT(holdPoint->position().z, 0.5f);
+        EXPECT_LT(crate->position().z, 0.5f) << "kept this side of the barrier's face";
+        EXPECT_GT(crate->position().z, 0.1f) << "as far out as the barrier lets it";
+    }
+}
+
+TEST_F(InteractionTest, AnItemHeldAgainstAPaneAndThrownBreaksIt) {
+    for (float power : {2.3f, 0.0f}) {
+        SCOPED_TRACE(power);
+        Object* crate = nullptr;
+        Object* glass = nullptr;
+        load("6", [&](Scene& s) {
+            crate = pickItem(s, "Crate", Vec3(0, 0.1f, -2));
+            glass = pane(s, Vec3(0, 1.6f, 0.6f));
+        });
+        run(5);
+        ASSERT_EQ(aimAt("Crate"), "");
+        run(1);
+        ASSERT_TRUE(pickButton()->click());
+        lookLevel();
+        run(30);
+        auto* script = glass->getComponent<BreakGlassScript>();
+        EXPECT_FALSE(script->isBroken) << "carried, it only rests against the glass";
+        EXPECT_LT(crate->position().z, 0.6f);
+        fpc->DropButtonDown();
+        run(power > 0 ? 33 : 66);
+        fpc->DropButtonUp();
+        run(5);
+        EXPECT_TRUE(script->isBroken);
+        EXPECT_FALSE(script->intactGlass->activeSelf());
     }
 }
 

@@ -186,7 +186,7 @@ TEST_F(ObjectivesTest, WinningStoresTheLevelOnlyWhenHigherAndShowsTheWindowAfter
     }
 }
 
-TEST_F(ObjectivesTest, TwoPadlocksOpenedOnLevelOneShowTheWinWindowTwice) {
+TEST_F(ObjectivesTest, OnceWonASecondPadlockIsNeitherOfferedNorOpened) {
     Object *first = nullptr, *second = nullptr;
     load("1", [&](Scene& s) {
         Object* a = box(s, "DoorA", Vec3(-0.8f, 1, 2), Vec3(1, 2, 0.1f));
@@ -210,19 +210,23 @@ TEST_F(ObjectivesTest, TwoPadlocksOpenedOnLevelOneShowTheWinWindowTwice) {
     fpc->m_HasKey = true;
     ASSERT_EQ(aimAt("PadlockA"), "");
     run(1);
+    ASSERT_TRUE(ui->lockButton->activeSelf());
     fpc->OpenLock();
-    const double firstOpened = now();
+    EXPECT_TRUE(fpc->m_HasWon);
+    EXPECT_FALSE(ui->lockButton->activeSelf()) << "the win withdraws the offer at once";
+    const double opened = now();
     run(100);  // 2 s
     ASSERT_EQ(aimAt("PadlockB"), "");
     run(1);
-    ASSERT_EQ(fpc->m_AimedLock, second->getComponent<LockControl>());
+    EXPECT_FALSE(ui->lockButton->activeSelf());
+    EXPECT_EQ(fpc->m_AimedLock, nullptr);
     fpc->OpenLock();
-    const double secondOpened = now();
+    EXPECT_TRUE(second->compareTag("Lock")) << "play has stopped: the second padlock stays shut";
     runUntil([&] { return ui->winWindow->activeSelf(); }, 400);
-    EXPECT_NEAR(now() - firstOpened, 5.0, 0.021);
+    EXPECT_NEAR(now() - opened, 5.0, 0.021);
     ui->winWindow->setActive(false);  // as if closed
-    runUntil([&] { return ui->winWindow->activeSelf(); }, 400);
-    EXPECT_NEAR(now() - secondOpened, 5.0, 0.021);
+    run(400);
+    EXPECT_FALSE(ui->winWindow->activeSelf()) << "one win, one window";
     EXPECT_TRUE(first->compareTag("Untagged"));
 }
 
@@ -242,6 +246,88 @@ TEST_F(ObjectivesTest, ACatchHidesTheHeldItemAtOnceAndTheGameOverWindowFollowsAf
     EXPECT_EQ(playerAudio->oneShotCount(), oneShots + 1);
     EXPECT_FALSE(ui->gameOverWindow->activeSelf());
     EXPECT_NEAR(secondsUntilShown(ui->gameOverWindow, 5), 3.5, 0.021);
+}
+
+TEST_F(ObjectivesTest, ACatchDuringAWinCountdownLosesTheLevel) {
+    // Level 10's activation and level 15's finale both win 10 s after the press.
+    for (const char* level : {"10", "15"}) {
+        SCOPED_TRACE(level);
+        preferences().setInt("CompletedLevels", 9);
+        load(level);
+        run(2);
+        if (std::string(level) == "10")
+            fpc->ActivateObject();
+        else
+            fpc->DisActivateObject();
+        run(250);  // 5 s into the 10 s countdown
+        fpc->GameOver();
+        run(800);  // past the countdown and any win window it could bring
+        EXPECT_FALSE(fpc->m_HasWon);
+        EXPECT_EQ(preferences().getInt("CompletedLevels"), 9) << "a lost level unlocks nothing";
+        EXPECT_FALSE(ui->winWindow->activeSelf());
+        EXPECT_TRUE(ui->gameOverWindow->activeSelf());
+    }
+}
+
+TEST_F(ObjectivesTest, CaughtOrWonPlayStopsAndNothingIsOffered) {
+    for (bool caught : {true, false}) {
+        SCOPED_TRACE(caught ? "caught" : "won");
+        preferences().setFloat("Sensitivity", 10);
+        Object* crate = nullptr;
+        DoorContrScript* door = nullptr;
+        load("6", [&](Scene& s) {
+            crate = pickItem(s, "Crate", Vec3(0, 0.1f, 1.5f));
+            Object* d = box(s, "Door", Vec3(0, 1, 2.2f), Vec3(1, 2, 0.1f));
+            d->setTag("Door");
+            d->setLayer(layers::index("DoorMainLayer"));
+            door = d->addComponent<DoorContrScript>();
+            trigger(s, "Donut", Vec3(0, 0.5f, -3), Vec3(0.4f))->setTag("Donut");
+        });
+        run(3);
+        ASSERT_EQ(aimAt("Crate"), "");
+        run(1);
+        ASSERT_TRUE(ui->pickButton->click());
+        ASSERT_EQ(aimAt("Door"), "");
+        run(2);
+        ASSERT_TRUE(ui->doorButton->activeSelf());
+        fpc->DropButtonDown();
+        run(5);
+        ASSERT_TRUE(fpc->m_IsCharging);
+
+        if (caught)
+            fpc->GameOver();
+        else
+            fpc->WinGame();
+        EXPECT_FALSE(fpc->m_IsCharging);
+        EXPECT_FALSE(ui->throwPowerSlider->object().activeSelf());
+        EXPECT_FALSE(ui->dropButton->object().activeSelf()) << "the throw button does not outlive the end";
+        fpc->DropButtonUp();
+        EXPECT_TRUE(fpc->m_IsHolding) << "a late release throws nothing";
+
+        const float yaw = yawDegrees();
+        const float feetY = player->position().y;
+        engine.input().setAxis("Horizontal1", 1);
+        engine.input().setButton("Jump", true);
+        run(3);
+        engine.input().setButton("Jump", false);
+        engine.input().setAxis("Horizontal1", 0);
+        EXPECT_NEAR(player->position().y, feetY, 0.01f) << "no jump";
+        if (caught)
+            EXPECT_NEAR(yawDegrees(), yaw, 1e-3f) << "no look under the catch scene";
+        else
+            EXPECT_GT(std::abs(yawDegrees() - yaw), 1.0f) << "a winner may look round";
+        EXPECT_FALSE(ui->doorButton->activeSelf());
+        fpc->ControlDoor();
+        EXPECT_FALSE(door->isOpen);
+
+        // Walking into a donut or a hiding place afterwards offers nothing either.
+        teleport(Vec3(0, 0, -3));
+        run(2);
+        EXPECT_EQ(fpc->m_DonutCount, 1);
+        EXPECT_FALSE(ui->donutButton->activeSelf());
+        fpc->EatFood();
+        EXPECT_EQ(fpc->m_DonutCount, 1);
+    }
 }
 
 TEST_F(ObjectivesTest, ChaseSwitchesTheMusicRequestedEveryFrame) {

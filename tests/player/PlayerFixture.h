@@ -47,6 +47,7 @@ class PlayerFixture : public ::testing::Test {
 
     void SetUp() override {
         setPreferences(nullptr);
+        preferences().setInt("1stTimeInGame", 1);  // as after the menu's first run
         CurrentControlType = 1;
         Random::global().seed(7);
         world = std::make_unique<PhysicsWorld>(engine);

@@ -326,7 +326,7 @@ class DataDirectoryTest : public PreferencesTest {
   protected:
     void SetUp() override {
         PreferencesTest::SetUp();
-        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
             const char* value = std::getenv(name);
             saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
@@ -391,6 +391,21 @@ TEST_F(DataDirectoryTest, FollowsTheBaseDirectoryRules) {
         // Asking again finds the same, existing directory.
         EXPECT_EQ(findDataDirectory(c.overridePath).path, c.expected);
     }
+}
+
+TEST_F(DataDirectoryTest, TheLogsFolderFollowsTheStateRules) {
+    const fs::path home = directory / "home";
+    fs::create_directory(home);
+    ::setenv("HOME", home.c_str(), 1);
+    setOrUnset("XDG_STATE_HOME", std::nullopt);
+    EXPECT_EQ(findStateDirectory().path, (home / ".local/state/hushmoor").string());
+    setOrUnset("XDG_STATE_HOME", std::string("relative"));
+    EXPECT_EQ(findStateDirectory().path, (home / ".local/state/hushmoor").string());
+    setOrUnset("XDG_STATE_HOME", (directory / "state").string());
+    DataDirectory found = findStateDirectory();
+    EXPECT_EQ(found.path, (directory / "state/hushmoor").string());
+    EXPECT_EQ(modeOf(found.path), 0700u);
+    EXPECT_EQ(findStateDirectory((directory / "given").string()).path, (directory / "given").string());
 }
 
 TEST_F(DataDirectoryTest, ExistingDirectoryKeepsItsMode) {

@@ -486,7 +486,7 @@ TEST(WebFetchHelperTest, CommandLine) {
         std::string output;  // what stdout holds; for --help, how it starts
     };
     const Case cases[] = {
-        {{"--help"}, 0, "usage: hushmoor-fetch"},
+        {{"--help"}, 0, "Usage: hushmoor-fetch"},
         {{}, 2, ""},
         {{"--max-bytes", "ten", server.url()}, 2, ""},
         {{"--max-bytes", "-1", server.url()}, 2, ""},

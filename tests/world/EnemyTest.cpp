@@ -317,10 +317,14 @@ TEST_F(EnemyTest, AWaypointPauseThatDrawsTheSameIndexPausesAgainOnTheNextFrame) 
         bool volumeStored;
         float volume;
     };
-    for (const Case c : {Case{false, 0}, Case{true, 0.7f}}) {
+    // A fresh store: the level's start writes the first-run values (full volume).
+    for (const Case c : {Case{false, 1.0f}, Case{true, 0.7f}}) {
         SCOPED_TRACE(c.volumeStored);
         setPreferences(nullptr);
-        if (c.volumeStored) preferences().setFloat("Volume", c.volume);
+        if (c.volumeStored) {
+            preferences().setInt("1stTimeInGame", 1);
+            preferences().setFloat("Volume", c.volume);
+        }
         Object* waypoint = nullptr;
         load([&](Scene& s) {
             house(s);

@@ -1,0 +1,622 @@
+#include "bot/PlayerBot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "level_ui/UIController.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/physics/Collider.h"
+
+namespace hm {
+
+namespace {
+
+constexpr float kAssessInterval = 0.1f;   // s between danger checks
+constexpr float kWalkSpeed = 4.2f;        // m/s the player walks
+constexpr float kRunSpeed = 6.0f;         // m/s a run averages with the turns
+constexpr float kTooClose = 4.0f;         // m: nearer than this the enemy is danger whatever it sees
+constexpr float kClearBeforeLeaving = 1.5f;  // s the way must stay clear before a hidden bot comes out
+constexpr float kLookHorizon = 2.0f;      // s ahead the enemy's walk is guessed for the way ahead
+constexpr float kRefugeHorizon = 4.0f;    // s a refuge must stay out of its sight
+
+const char* kLockButton = "Canvas:UIController.lockButton";
+const char* kHideButton = "Canvas:UIController.hideButton";
+const char* kUnhideButton = "Canvas:UIController.unhideButton";
+const char* kActivateButton = "Canvas:UIController.activateButton";
+const char* kDeactivateButton = "Canvas:UIController.deactivateButton";
+const char* kDonutButton = "Canvas:UIController.donutButton";
+const char* kTasksButton = "Canvas:UIController.playControl7";
+
+float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+// The centre of an object's trigger volume, or of the object itself.
+Vec3 volumeCentre(const Object& o) {
+    if (auto* box = o.getComponent<BoxCollider>()) return o.transformPoint(box->center);
+    if (auto* sphere = o.getComponent<SphereCollider>()) return o.transformPoint(sphere->center);
+    return o.position();
+}
+
+}  // namespace
+
+PlayerBot::PlayerBot(Engine& engine) : engine_(engine), controls_(engine) {}
+
+bool PlayerBot::begin(std::string& error) {
+    if (!senses_.attach(engine_, error)) return false;
+    if (!routes_.attach(*engine_.scene())) return error = "the house has no floor plan to walk", false;
+
+    // The task, as the tasks window tells it (game time stands still while it is open).
+    std::string text;
+    if (controls_.click(kTasksButton).empty()) {
+        text = senses_.taskText();
+        Object* window = senses_.ui().tasksWindow;
+        Object* close = window ? window->findPath("CloseButton") : nullptr;
+        std::string closeError = "the tasks window has no close button";
+        if (close) {
+            std::string path;
+            for (const Object* o = close; o; o = o->parent()) path = o->name() + (path.empty() ? "" : "/" + path);
+            closeError = controls_.click(path);
+        }
+        if (!closeError.empty()) return error = "cannot close the tasks window: " + closeError, false;
+    } else {
+        text = senses_.taskText();
+    }
+    TaskObjects objects;
+    objects.key = senses_.present("Key");
+    objects.padlock = !engine_.scene()->findAllWithTag("Lock").empty();
+    objects.deactivationItem = senses_.present("ItemForDisactivate");
+    objects.deactivationPlace = senses_.present("DisActivateObj");
+    objects.activationItem = senses_.present("ItemForActivate");
+    objects.activationPlace = senses_.present("ActivateObj");
+    objects.loot = senses_.present("Loot");
+    objects.home = senses_.present("Home");
+    if (!readLevelRule(text, objects, rule_)) return error = "the task says nothing the bot can do: " + text, false;
+    steps_ = stepsFor(rule_);
+    step_ = 0;
+    return true;
+}
+
+std::string PlayerBot::activity() const {
+    switch (mode_) {
+        case Mode::Hold: return "waiting out of sight";
+        case Mode::Evade: return "getting out of sight";
+        case Mode::Flee: return "running to hide";
+        case Mode::Hidden: return "hidden";
+        case Mode::Task: break;
+    }
+    if (walkOnly_) return "walking";
+    if (step_ >= steps_.size()) return "done";
+    const TaskStep& s = steps_[step_];
+    switch (s.kind) {
+        case TaskStep::Kind::Collect: return "collect " + s.object;
+        case TaskStep::Kind::Enter: return "enter " + s.object;
+        case TaskStep::Kind::OpenPadlock: return "open padlock";
+        case TaskStep::Kind::UseAt: return "use at " + s.object;
+        case TaskStep::Kind::Survive: return "survive";
+    }
+    return "";
+}
+
+void PlayerBot::walkTo(const Vec3& point) {
+    walkOnly_ = true;
+    walkGoal_ = point;
+    routeValid_ = false;
+    setMode(Mode::Task);
+}
+
+void PlayerBot::note(const std::string& what) const {
+    if (!trace_) return;
+    char line[200];
+    const Vec3 p = senses_.feet(), e = watch_.position();
+    std::snprintf(line, sizeof line, "%7.2f  %-22s player (%.1f %.1f %.1f)  enemy (%.1f %.1f %.1f)%s", now_,
+                  what.c_str(), p.x, p.y, p.z, e.x, e.y, e.z, watch_.known() ? "" : " (last known)");
+    trace_(line);
+}
+
+void PlayerBot::setMode(Mode m) {
+    if (m == mode_) return;
+    mode_ = m;
+    modeSince_ = now_;
+    routeValid_ = false;
+    clearFor_ = 0;
+    follower_.stop();
+    controls_.setMove(Vec2(0));
+    controls_.setRun(false);
+    note(activity());
+}
+
+void PlayerBot::beforeFrame(float dt) {
+    controls_.beforeFrame();
+    now_ = engine_.clock().gameTime();
+    if (senses_.wonShown() || senses_.lostShown()) {
+        controls_.releaseAll();
+        return;
+    }
+    watch_.observe(senses_, now_);
+    sinceAssess_ += dt;
+    if (sinceAssess_ >= kAssessInterval) {
+        sinceAssess_ = 0;
+        assess();
+    }
+    switch (mode_) {
+        case Mode::Task: actTask(dt); break;
+        case Mode::Hold: actHold(dt); break;
+        case Mode::Evade: actEvade(dt); break;
+        case Mode::Flee: actFlee(dt); break;
+        case Mode::Hidden: actHidden(dt); break;
+    }
+}
+
+// ---- Danger ---------------------------------------------------------------------------------
+
+bool PlayerBot::seenAny(const std::vector<Vec3>& spots, float horizon) const {
+    if (!watch_.known() && now_ - watch_.lastSeen() > 3.0) return false;
+    for (float t = 0; t <= horizon + 1e-3f; t += 0.5f) {
+        const Vec3 e = watch_.predict(routes_, t);
+        for (const Vec3& s : spots) {
+            if (flatDistance(e, s) < kTooClose && std::abs(e.y - s.y) < 2.0f) return true;
+            if (EnemyWatch::wouldSee(senses_, e, s)) return true;
+        }
+    }
+    return false;
+}
+
+bool PlayerBot::routeAheadSeen() const {
+    scratch_.clear();
+    const Vec3 feet = senses_.feet();
+    scratch_.push_back(feet);
+    if (follower_.active()) {
+        std::vector<Vec3> rest;
+        follower_.remaining(feet, rest);
+        for (float s = 1.0f; s <= kWalkSpeed * kLookHorizon; s += 1.4f) scratch_.push_back(RoutePlanner::along(rest, s));
+    }
+    return seenAny(scratch_, kLookHorizon);
+}
+
+void PlayerBot::assess() {
+    if (!caution_ || senses_.enemy() == nullptr) return;
+    const bool hunted = senses_.chaseMusic();
+    const bool survive = step_ < steps_.size() && steps_[step_].kind == TaskStep::Kind::Survive && !walkOnly_;
+    if (mode_ == Mode::Hidden) return;
+    if (hunted) {
+        if (mode_ != Mode::Flee) setMode(Mode::Flee);
+        return;
+    }
+    if (mode_ == Mode::Flee) setMode(Mode::Task);
+    if (survive) return;  // the survive step looks after itself: a bed, or out of sight
+
+    switch (mode_) {
+        case Mode::Task:
+            if (routeAheadSeen()) {
+                // Standing still is enough when the spot itself stays out of its sight.
+                scratch_.assign(1, senses_.feet());
+                setMode(seenAny(scratch_, kRefugeHorizon) ? Mode::Evade : Mode::Hold);
+            }
+            break;
+        case Mode::Hold: {
+            scratch_.assign(1, senses_.feet());
+            if (seenAny(scratch_, kLookHorizon)) {
+                setMode(Mode::Evade);
+                break;
+            }
+            // Go on once the way ahead has stayed clear for a moment.
+            std::vector<Vec3> route;
+            if (step_ < steps_.size() || walkOnly_) {
+                Vec3 target;
+                float arrive;
+                if (walkOnly_) target = walkGoal_;
+                else if (!stepTarget(steps_[step_], target, arrive)) break;
+                if (routes_.plan(senses_.feet(), target, route)) {
+                    scratch_.assign(1, senses_.feet());
+                    for (float s = 1.0f; s <= kWalkSpeed * kLookHorizon; s += 1.4f)
+                        scratch_.push_back(RoutePlanner::along(route, s));
+                    if (!seenAny(scratch_, kLookHorizon)) {
+                        clearFor_ += kAssessInterval;
+                        if (clearFor_ >= 0.5f) setMode(Mode::Task);
+                    } else {
+                        clearFor_ = 0;
+                    }
+                }
+            }
+            break;
+        }
+        case Mode::Evade:
+            // Re-judged as it goes: a refuge that comes into its sight is given up for another.
+            if (now_ - modeSince_ > 1.0 && refuge_.bed < 0) {
+                scratch_.assign(1, refuge_.spot);
+                if (seenAny(scratch_, kRefugeHorizon)) routeValid_ = false;
+            }
+            break;
+        default: break;
+    }
+}
+
+bool PlayerBot::findRefuge(bool hunted, Refuge& out) {
+    const Vec3 feet = senses_.feet();
+    const Vec3 enemy = watch_.position();
+    struct Candidate {
+        Vec3 spot;
+        int bed;
+    };
+    std::vector<Candidate> candidates;
+    for (size_t b = 0; b < senses_.beds().size(); ++b) {
+        const BedSight& bed = senses_.beds()[b];
+        if (std::abs(bed.centre.y - bed.half.y - feet.y) > 2.0f && flatDistance(bed.centre, feet) > 25.0f) continue;
+        candidates.push_back({bed.centre, int(b)});
+    }
+    if (!hunted) {
+        for (float r : {2.0f, 3.5f, 5.0f, 7.0f, 9.0f})
+            for (int k = 0; k < 12; ++k) {
+                const float a = float(k) * 0.5235988f;
+                Vec3 p;
+                if (routes_.standPoint(feet + Vec3(std::sin(a) * r, 0.2f, std::cos(a) * r), 0.8f, p) &&
+                    std::abs(p.y - feet.y) < 1.0f)
+                    candidates.push_back({p, -1});
+            }
+    }
+    float bestScore = 1e9f;
+    bool found = false;
+    std::vector<Vec3> route, probe;
+    for (const Candidate& c : candidates) {
+        if (!routes_.plan(feet, c.spot, route, c.bed >= 0)) continue;
+        const float length = RoutePlanner::length(route);
+        if (length > (hunted ? 30.0f : 16.0f)) continue;
+        // The way there: it must not lead past the enemy, nor (unhunted) into its sight.
+        const float pace = hunted ? kRunSpeed : kWalkSpeed;
+        int seen = 0;
+        bool pastIt = false;
+        for (float s = 0; s <= length; s += 1.0f) {
+            const Vec3 p = RoutePlanner::along(route, s);
+            const float t = s / pace;
+            const Vec3 e = watch_.predict(routes_, std::min(t, 3.0f));
+            if (flatDistance(p, e) < (hunted ? 2.5f : 3.0f) && std::abs(p.y - e.y) < 2.0f) pastIt = true;
+            if (!hunted && EnemyWatch::wouldSee(senses_, e, p)) ++seen;
+        }
+        if (pastIt) continue;
+        if (!hunted) {
+            probe.assign(1, route.back());
+            if (seenAny(probe, kRefugeHorizon)) continue;
+            if (seen > 0) continue;
+        }
+        float score = length + (c.bed >= 0 ? (hunted ? 0.0f : -1.0f) : 0.0f);
+        score -= 0.3f * std::min(10.0f, flatDistance(route.back(), enemy));
+        if (score < bestScore) {
+            bestScore = score;
+            out.spot = c.spot;
+            out.bed = c.bed;
+            out.route = route;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool PlayerBot::tryHide() {
+    if (!senses_.hideOffered()) return false;
+    if (!controls_.click(kHideButton).empty()) return false;
+    controls_.setRun(false);
+    setMode(Mode::Hidden);
+    return true;
+}
+
+void PlayerBot::watchEnemy(float dt) {
+    if (watch_.known()) lookToward(senses_, controls_, watch_.position() + Vec3(0, 1.3f, 0), dt);
+}
+
+// ---- Modes ----------------------------------------------------------------------------------
+
+void PlayerBot::actHold(float dt) {
+    controls_.setMove(Vec2(0));
+    controls_.setRun(false);
+    watchEnemy(dt);
+}
+
+void PlayerBot::actEvade(float dt) {
+    if (!routeValid_) {
+        if (!findRefuge(false, refuge_)) {
+            // Nowhere out of sight within reach: a bed as a hunted player would take, else stand.
+            if (!findRefuge(true, refuge_)) {
+                actHold(dt);
+                return;
+            }
+        }
+        follower_.start(refuge_.route, refuge_.bed >= 0 ? 0.2f : 0.3f);
+        routeValid_ = true;
+    }
+    if (refuge_.bed >= 0 && tryHide()) return;
+    const auto state = follower_.update(senses_, controls_, dt, false);
+    if (state == PathFollower::State::Arrived) {
+        if (refuge_.bed >= 0 && !tryHide()) {
+            // In reach of the bed but not yet in its volume: step further in.
+            controls_.setMove(Vec2(0, 0.5f));
+            return;
+        }
+        setMode(Mode::Hold);
+    } else if (state == PathFollower::State::Stuck || state == PathFollower::State::Padlocked) {
+        routeValid_ = false;
+    }
+}
+
+void PlayerBot::actFlee(float dt) {
+    if (tryHide()) return;
+    sinceReplan_ += dt;
+    if (!routeValid_ || sinceReplan_ > 1.0f) {
+        sinceReplan_ = 0;
+        if (findRefuge(true, refuge_)) {
+            follower_.start(refuge_.route, 0.2f);
+        } else {
+            // No bed to reach: away from it, as far as the plan goes.
+            const Vec3 feet = senses_.feet();
+            Vec3 away = feet - watch_.position();
+            away.y = 0;
+            away = glm::length(away) > 0.1f ? glm::normalize(away) : -senses_.player().forward();
+            std::vector<Vec3> route;
+            if (routes_.plan(feet, routes_.slide(feet, feet + away * 12.0f), route, false)) follower_.start(route);
+        }
+        routeValid_ = true;
+    }
+    // Low on breath: a donut.
+    if (senses_.staminaShown() < 0.15f && senses_.donuts() > 0) controls_.click(kDonutButton);
+    const auto state = follower_.update(senses_, controls_, dt, true);
+    if (state == PathFollower::State::Arrived) {
+        controls_.setMove(Vec2(0, 0.6f));  // into the bed's volume
+        routeValid_ = false;
+    } else if (state != PathFollower::State::Walking) {
+        routeValid_ = false;
+    }
+}
+
+void PlayerBot::actHidden(float dt) {
+    controls_.setMove(Vec2(0));
+    controls_.setRun(false);
+    if (!senses_.hidden()) {
+        setMode(Mode::Task);
+        return;
+    }
+    const bool survive = step_ < steps_.size() && steps_[step_].kind == TaskStep::Kind::Survive && !walkOnly_;
+    if (survive || !caution_) return;
+    if (senses_.chaseMusic()) {
+        clearFor_ = 0;
+        return;
+    }
+    scratch_.assign(1, senses_.feet());
+    const bool clear = !seenAny(scratch_, 3.0f) &&
+                       (!watch_.known() || flatDistance(watch_.position(), senses_.feet()) > 6.0f ||
+                        std::abs(watch_.position().y - senses_.feet().y) > 2.0f);
+    clearFor_ = clear ? clearFor_ + dt : 0;
+    if (clearFor_ >= kClearBeforeLeaving && controls_.click(kUnhideButton).empty()) setMode(Mode::Task);
+}
+
+// ---- Task steps -----------------------------------------------------------------------------
+
+Object* PlayerBot::padlockFor(const TaskStep& step) const {
+    // A named door's padlock, else the nearest padlock still hanging.
+    if (!step.object.empty()) {
+        for (const DoorSight& d : senses_.doors())
+            if (d.doorway->name() == step.object || d.leaf->name() == step.object) return d.padlock();
+        return nullptr;
+    }
+    Object* best = nullptr;
+    float bestDistance = 1e9f;
+    for (const DoorSight& d : senses_.doors()) {
+        Object* lock = d.padlock();
+        if (!lock) continue;
+        const float distance = glm::distance(lock->position(), senses_.feet());
+        if (distance < bestDistance) bestDistance = distance, best = lock;
+    }
+    return best;
+}
+
+bool PlayerBot::stepTarget(const TaskStep& step, Vec3& target, float& arrive) {
+    arrive = 0.3f;
+    switch (step.kind) {
+        case TaskStep::Kind::Collect:
+        case TaskStep::Kind::Enter:
+        case TaskStep::Kind::UseAt: {
+            Object* o = senses_.present(step.object);
+            if (!o) return false;
+            target = volumeCentre(*o);
+            arrive = 0.25f;
+            return true;
+        }
+        case TaskStep::Kind::OpenPadlock: {
+            Object* lock = padlockFor(step);
+            if (!lock) return false;
+            const DoorSight* door = nullptr;
+            for (const DoorSight& d : senses_.doors())
+                if (d.padlock() == lock) door = &d;
+            // In front of the face it hangs on, a step back from the door.
+            Vec3 side = door ? door->across : Vec3(0, 0, 1);
+            if (door && glm::dot(lock->position() - door->middle, side) < 0) side = -side;
+            target = Vec3(lock->position().x, door ? door->middle.y : lock->position().y - 1.0f, lock->position().z) +
+                     side * 1.1f;
+            arrive = 0.3f;
+            return true;
+        }
+        case TaskStep::Kind::Survive: return false;
+    }
+    return false;
+}
+
+bool PlayerBot::planTo(const Vec3& target, float arriveRadius, bool run) {
+    std::vector<Vec3> route;
+    if (!routes_.plan(senses_.feet(), target, route)) return false;
+    follower_.start(std::move(route), arriveRadius);
+    routeValid_ = true;
+    (void)run;
+    return true;
+}
+
+void PlayerBot::insertPadlock(int door) {
+    const DoorSight& d = senses_.doors()[size_t(door)];
+    std::vector<TaskStep> extra;
+    if (!senses_.shown(senses_.ui().keyNotice) && senses_.present("Key")) extra.push_back({TaskStep::Kind::Collect, "Key"});
+    extra.push_back({TaskStep::Kind::OpenPadlock, d.doorway->name()});
+    steps_.insert(steps_.begin() + long(step_), extra.begin(), extra.end());
+    routeValid_ = false;
+    note(activity());
+}
+
+void PlayerBot::stepDone() {
+    ++step_;
+    note(activity());
+    routeValid_ = false;
+    atGoalFor_ = 0;
+    reentering_ = false;
+    follower_.stop();
+}
+
+void PlayerBot::actTask(float dt) {
+    if (walkOnly_) {
+        if (!routeValid_ && !planTo(walkGoal_, 0.3f)) {
+            controls_.setMove(Vec2(0));
+            return;
+        }
+        const auto state = follower_.update(senses_, controls_, dt, false);
+        if (state == PathFollower::State::Stuck) routeValid_ = false;
+        return;
+    }
+    if (step_ >= steps_.size()) {
+        controls_.setMove(Vec2(0));
+        controls_.setRun(false);
+        return;
+    }
+    const TaskStep step = steps_[step_];
+
+    // Done yet?
+    switch (step.kind) {
+        case TaskStep::Kind::Collect:
+            if (!senses_.present(step.object)) return stepDone();
+            break;
+        case TaskStep::Kind::OpenPadlock:
+            if (!padlockFor(step)) return stepDone();
+            break;
+        case TaskStep::Kind::UseAt: {
+            const bool offered = step.object == "ActivateObj" ? senses_.activateOffered() : senses_.deactivateOffered();
+            if (offered) {
+                controls_.setMove(Vec2(0));
+                if (controls_.click(step.object == "ActivateObj" ? kActivateButton : kDeactivateButton).empty())
+                    return stepDone();
+            }
+            break;
+        }
+        case TaskStep::Kind::Survive: {
+            // Ten seconds to live through: a bed if there is one near, else out of sight.
+            if (senses_.hidden()) return setMode(Mode::Hidden);
+            if (tryHide()) return;
+            if (!routeValid_) {
+                Refuge r;
+                if (findRefuge(true, r)) {
+                    follower_.start(r.route, 0.2f);
+                    routeValid_ = true;
+                } else {
+                    controls_.setMove(Vec2(0));
+                    return;
+                }
+            }
+            const auto state = follower_.update(senses_, controls_, dt, senses_.chaseMusic());
+            if (state == PathFollower::State::Arrived) controls_.setMove(Vec2(0, 0.5f));
+            else if (state != PathFollower::State::Walking) routeValid_ = false;
+            return;
+        }
+        case TaskStep::Kind::Enter: break;
+    }
+
+    Vec3 target;
+    float arrive;
+    if (!stepTarget(step, target, arrive)) {
+        controls_.setMove(Vec2(0));
+        return;
+    }
+    // A place whose button did not come up (the bot stood in it when the item came): out and in.
+    if (reentering_) {
+        if (!follower_.active()) {
+            Vec3 away = senses_.feet() - target;
+            away.y = 0;
+            away = glm::length(away) > 0.1f ? glm::normalize(away) : Vec3(1, 0, 0);
+            std::vector<Vec3> route;
+            if (!routes_.plan(senses_.feet(), routes_.slide(senses_.feet(), target + away * 3.0f), route, false)) {
+                reentering_ = false;
+                return;
+            }
+            follower_.start(route);
+        }
+        if (follower_.update(senses_, controls_, dt, false) != PathFollower::State::Walking) {
+            reentering_ = false;
+            routeValid_ = false;
+        }
+        return;
+    }
+    if (!routeValid_) {
+        if (!planTo(target, arrive)) {
+            controls_.setMove(Vec2(0));
+            return;
+        }
+        std::vector<Vec3> route;
+        follower_.remaining(senses_.feet(), route);
+        for (const auto& c : RoutePlanner::doorCrossings(route, senses_)) {
+            if (!senses_.doors()[size_t(c.door)].padlocked()) continue;
+            if (step.kind == TaskStep::Kind::OpenPadlock) break;
+            insertPadlock(c.door);
+            return;
+        }
+    }
+    const auto state = follower_.update(senses_, controls_, dt, false);
+    switch (state) {
+        case PathFollower::State::Padlocked:
+            if (step.kind != TaskStep::Kind::OpenPadlock) insertPadlock(follower_.blockedDoor());
+            else routeValid_ = false;
+            return;
+        case PathFollower::State::Stuck:
+        case PathFollower::State::Idle: routeValid_ = false; return;
+        case PathFollower::State::Walking: return;
+        case PathFollower::State::Arrived: break;
+    }
+
+    // At the step's place.
+    atGoalFor_ += dt;
+    switch (step.kind) {
+        case TaskStep::Kind::Collect:
+        case TaskStep::Kind::Enter: {
+            // Closer in, straight at it, if the plan's edge stopped short of it.
+            Vec3 d(target.x - senses_.feet().x, 0, target.z - senses_.feet().z);
+            if (glm::length(d) > 0.15f && atGoalFor_ < 2.0f) {
+                d = glm::normalize(d);
+                const Vec3 f = senses_.player().forward(), r = senses_.player().right();
+                controls_.setMove(Vec2(glm::dot(d, r), glm::dot(d, f)) * 0.6f);
+                turnToward(senses_, controls_, glm::degrees(std::atan2(d.x, d.z)), 0, dt);
+            } else {
+                controls_.setMove(Vec2(0));
+            }
+            if (atGoalFor_ > 3.0f) {
+                atGoalFor_ = 0;
+                routeValid_ = false;
+            }
+            break;
+        }
+        case TaskStep::Kind::OpenPadlock: {
+            controls_.setMove(Vec2(0));
+            Object* lock = padlockFor(step);
+            if (!lock) break;
+            const float error = lookToward(senses_, controls_, volumeCentre(*lock), dt);
+            if (error < 3.0f && senses_.lockOffered()) controls_.click(kLockButton);
+            if (atGoalFor_ > 4.0f) {
+                atGoalFor_ = 0;
+                routeValid_ = false;
+            }
+            break;
+        }
+        case TaskStep::Kind::UseAt:
+            controls_.setMove(Vec2(0));
+            if (atGoalFor_ > 1.0f) {
+                atGoalFor_ = 0;
+                reentering_ = true;
+                follower_.stop();
+            }
+            break;
+        case TaskStep::Kind::Survive: break;
+    }
+}
+
+}  // namespace hm

@@ -1,0 +1,11 @@
+# The install tree and what it tells a desktop, checked as the Debian tools check them.
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+find_program(APPSTREAMCLI appstreamcli REQUIRED)
+add_test(NAME install.desktop_entry COMMAND ${DESKTOP_FILE_VALIDATE} ${HM_DESKTOP_ENTRY})
+# --no-net: the screenshots' addresses are not fetched.
+add_test(NAME install.metainfo COMMAND ${APPSTREAMCLI} validate --no-net ${HM_METAINFO})
+
+# Installs into a DESTDIR outside the build tree and runs the installed programs from there.
+set(HM_INSTALL_TEST_ARGS ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests/scenarios/flow_boot.hms
+  $<BOOL:${HUSHMOOR_DESKTOP}> $<BOOL:${HUSHMOOR_ADS}> ${PROJECT_VERSION})
+add_test(NAME install.destdir COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/installed_run.sh ${HM_INSTALL_TEST_ARGS})
