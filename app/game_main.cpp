@@ -25,10 +25,12 @@
 #include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/ProgramPaths.h"
 #include "platform/app/Version.h"
 #include "platform/app/OpenUrl.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/desktop/Screenshot.h"
@@ -37,7 +39,6 @@
 #include "platform/desktop/Window.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/web/WebRequest.h"
-#include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/WidgetInput.h"
 
 namespace {
@@ -96,195 +97,6 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         "Tab tasks, Escape back, F11 fullscreen, F3 debug overlay.");
     return cli.parse(argc, argv);
 }
-
-// Keyboard, mouse and gamepad into the virtual input, the swipe input and the widgets.
-class DesktopControls {
-public:
-    DesktopControls(hm::Engine& engine, hm::Window& window, hm::WidgetInput& widgets, bool touch)
-        : engine_(engine), window_(window), widgets_(widgets), touchMode_(touch) {}
-
-    void handle(const SDL_Event& e) {
-        switch (e.type) {
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: key(e.key);
-                break;
-            case SDL_MOUSEMOTION:
-                if (captured_) {
-                    // Mouse pixels work like swipe pixels; the joystick scheme gets a twentieth per pixel.
-                    engine_.swipeInput().addAxisDelta("Horizontal1", float(e.motion.xrel));
-                    engine_.swipeInput().addAxisDelta("Vertical1", float(-e.motion.yrel));
-                    engine_.input().addAxisDelta("Horizontal1", float(e.motion.xrel) / 20.0f);
-                    engine_.input().addAxisDelta("Vertical1", float(-e.motion.yrel) / 20.0f);
-                } else {
-                    widgets_.pointerMove(0, px(e.motion.x), py(e.motion.y));
-                }
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                if (e.button.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry these
-                if (e.button.button == SDL_BUTTON_RIGHT) engine_.input().setButton("Throw", down);
-                if (e.button.button != SDL_BUTTON_LEFT || captured_) break;
-                if (down) widgets_.pointerDown(0, px(e.button.x), py(e.button.y));
-                else widgets_.pointerUp(0, px(e.button.x), py(e.button.y));
-                break;
-            }
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: finger(e.tfinger, e.type);
-                break;
-            case SDL_CONTROLLERDEVICEADDED:
-                if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
-                    SDL_GameControllerClose(pad_);
-                    pad_ = nullptr;
-                    setMoveAxes();
-                }
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP: padButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
-                break;
-            case SDL_CONTROLLERAXISMOTION:
-                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
-                    engine_.input().setButton("Throw", e.caxis.value > 12000);
-                break;
-            default: break;
-        }
-    }
-
-    // Once per frame, before it runs: held sticks, mouse capture, key shortcuts.
-    void beforeFrame(double dt) {
-        if (pad_) {
-            float lx = stick(SDL_CONTROLLER_AXIS_LEFTX), ly = -stick(SDL_CONTROLLER_AXIS_LEFTY);
-            float rx = stick(SDL_CONTROLLER_AXIS_RIGHTX), ry = -stick(SDL_CONTROLLER_AXIS_RIGHTY);
-            if (lx != padMove_.x || ly != padMove_.y) {
-                padMove_ = {lx, ly};
-                setMoveAxes();
-            }
-            // A full right stick sweeps like a swipe of 900 px per second.
-            engine_.swipeInput().addAxisDelta("Horizontal1", rx * 900.0f * float(dt));
-            engine_.swipeInput().addAxisDelta("Vertical1", ry * 900.0f * float(dt));
-            engine_.input().addAxisDelta("Horizontal1", rx * 45.0f * float(dt));
-            engine_.input().addAxisDelta("Vertical1", ry * 45.0f * float(dt));
-        }
-        updateCapture();
-        hm::applyButtonShortcuts(engine_);
-    }
-
-    ~DesktopControls() {
-        if (pad_) SDL_GameControllerClose(pad_);
-    }
-
-private:
-    float px(int x) const { return float(x) * window_.pixelScale(); }
-    float py(int y) const { return float(y) * window_.pixelScale(); }
-
-    float stick(SDL_GameControllerAxis a) const {
-        float v = float(SDL_GameControllerGetAxis(pad_, a)) / 32767.0f;
-        return std::abs(v) < 0.18f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
-    }
-
-    // Keys and the left stick together; written only when they change so the touch stick keeps its say.
-    void setMoveAxes() {
-        float kx = float(held_[SDL_SCANCODE_D] || held_[SDL_SCANCODE_RIGHT]) -
-                   float(held_[SDL_SCANCODE_A] || held_[SDL_SCANCODE_LEFT]);
-        float ky = float(held_[SDL_SCANCODE_W] || held_[SDL_SCANCODE_UP]) -
-                   float(held_[SDL_SCANCODE_S] || held_[SDL_SCANCODE_DOWN]);
-        engine_.input().setAxis("Horizontal", std::clamp(kx + padMove_.x, -1.0f, 1.0f));
-        engine_.input().setAxis("Vertical", std::clamp(ky + padMove_.y, -1.0f, 1.0f));
-    }
-
-    void key(const SDL_KeyboardEvent& k) {
-        bool down = k.type == SDL_KEYDOWN;
-        if (k.repeat) return;
-        SDL_Scancode sc = k.keysym.scancode;
-        held_[sc] = down;
-        switch (sc) {
-            case SDL_SCANCODE_W: case SDL_SCANCODE_A: case SDL_SCANCODE_S: case SDL_SCANCODE_D:
-            case SDL_SCANCODE_UP: case SDL_SCANCODE_DOWN: case SDL_SCANCODE_LEFT: case SDL_SCANCODE_RIGHT:
-                setMoveAxes();
-                break;
-            case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: engine_.input().setButton("Run", down); break;
-            case SDL_SCANCODE_SPACE: engine_.input().setButton("Jump", down); break;
-            case SDL_SCANCODE_E: engine_.input().setButton("Use", down); break;
-            case SDL_SCANCODE_F: engine_.input().setButton("Eat", down); break;
-            case SDL_SCANCODE_TAB: engine_.input().setButton("Tasks", down); break;
-            case SDL_SCANCODE_ESCAPE: engine_.input().setButton("escape", down); break;
-            default: break;
-        }
-    }
-
-    void padButton(uint8_t b, bool down) {
-        auto& in = engine_.input();
-        switch (b) {
-            case SDL_CONTROLLER_BUTTON_A: in.setButton("Jump", down); break;
-            case SDL_CONTROLLER_BUTTON_X: in.setButton("Use", down); break;
-            case SDL_CONTROLLER_BUTTON_Y: in.setButton("Eat", down); break;
-            case SDL_CONTROLLER_BUTTON_B: in.setButton("escape", down); break;
-            case SDL_CONTROLLER_BUTTON_BACK: in.setButton("Tasks", down); break;
-            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: in.setButton("Run", down); break;
-            default: break;
-        }
-    }
-
-    void finger(const SDL_TouchFingerEvent& f, uint32_t type) {
-        // Touch ids are large and arbitrary; widgets want small ones, and 0 is the mouse.
-        auto it = fingers_.find(f.fingerId);
-        int id;
-        if (it == fingers_.end()) {
-            if (type != SDL_FINGERDOWN) return;
-            id = nextFinger_++;
-            fingers_[f.fingerId] = id;
-        } else {
-            id = it->second;
-        }
-        float x = f.x * float(window_.pixelWidth()), y = f.y * float(window_.pixelHeight());
-        if (type == SDL_FINGERDOWN) widgets_.pointerDown(id, x, y);
-        else if (type == SDL_FINGERMOTION) widgets_.pointerMove(id, x, y);
-        else {
-            widgets_.pointerUp(id, x, y);
-            fingers_.erase(f.fingerId);
-            if (fingers_.empty()) nextFinger_ = 1;
-        }
-    }
-
-    // The mouse looks around only in play: a level with its player, no window of the interface open.
-    void updateCapture() {
-        bool want = !touchMode_ && window_.focused() && engine_.clock().timeScale() > 0 && playing();
-        if (want == captured_) return;
-        captured_ = want;
-        SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
-        if (want) widgets_.cancelAllPointers();
-    }
-
-    bool playing() const {
-        hm::Scene* s = engine_.scene();
-        if (!s || !s->findWithTag("Player")) return false;
-        // Any shown window of the level interface (they sit under the canvas, named "...Window").
-        bool windowOpen = false;
-        s->forEachObject(
-            [&](hm::Object& o) {
-                const std::string& n = o.name();
-                if (n.size() > 6 && n.compare(n.size() - 6, 6, "Window") == 0 && o.activeInHierarchy())
-                    windowOpen = true;
-            },
-            false);
-        return !windowOpen;
-    }
-
-    hm::Engine& engine_;
-    hm::Window& window_;
-    hm::WidgetInput& widgets_;
-    bool touchMode_;
-    bool captured_ = false;
-    SDL_GameController* pad_ = nullptr;
-    hm::Vec2 padMove_{0};
-    std::map<SDL_Scancode, bool> held_;
-    std::map<SDL_FingerID, int> fingers_;
-    int nextFinger_ = 1;
-};
 
 // Seconds since the kernel started this process (program loading and libraries included), to the
 // clock's tick of 10 ms or so.
@@ -402,7 +214,12 @@ class BenchmarkRecord {
 int main(int argc, char** argv) {
     Options options;
     if (auto exitCode = parse(argc, argv, options)) return *exitCode;
-    if (options.contentDir.empty()) options.contentDir = hm::defaultContentDirectory();
+    if (options.contentDir.empty()) options.contentDir = hm::findContentDirectory();
+    if (options.contentDir.empty()) {
+        std::fprintf(stderr, "hushmoor: no game data in %s; name the folder with --content DIR\n",
+                     hm::installedDataDirectory().c_str());
+        return 2;
+    }
     if (options.benchmark) {
         // A three-storey house, long enough a run for a steady median and a meaningful 99th percentile.
         if (options.scene.empty()) options.scene = std::string(kBenchmarkScene);
@@ -501,7 +318,7 @@ int main(int argc, char** argv) {
     engine.addSubsystem(&renderer);
     hm::WidgetInput widgets(engine);
     widgets.setScreenSize(float(window.pixelWidth()), float(window.pixelHeight()));
-    DesktopControls controls(engine, window, widgets, options.touch);
+    hm::DesktopInput controls(engine, window, widgets, options.touch);
 
     std::string first = options.scene.empty() ? engine.buildList().front() : options.scene;
     if (!engine.loadSceneNow(first, &error)) {
@@ -518,14 +335,9 @@ int main(int argc, char** argv) {
     bool wasPaused = false;
     while (!engine.quitRequested()) {
         const auto frameStart = clock::now();
-        window.pollEvents([&](const SDL_Event& e) {
-            if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11)
-                window.toggleFullscreen();
-            else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F3)
-                renderer.toggleDebugOverlay();
-            else
-                controls.handle(e);
-        });
+        window.pollEvents([&](const SDL_Event& e) { controls.handle(e); });
+        if (engine.input().pendingDown("Fullscreen")) window.toggleFullscreen();
+        if (engine.input().pendingDown("DebugOverlay")) renderer.toggleDebugOverlay();
         if (window.closeRequested()) break;
         if (window.takeResized()) {
             renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());

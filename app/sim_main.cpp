@@ -7,6 +7,7 @@
 #include "bot/BotRun.h"
 #include "content/ContentScenes.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/ProgramPaths.h"
 #include "front_end/Game.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
@@ -77,7 +78,12 @@ int main(int argc, char** argv) {
         }
         options.dataDir = dir.path;
     }
-    if (contentDir.empty()) contentDir = hm::defaultContentDirectory();
+    if (contentDir.empty()) contentDir = hm::findContentDirectory();
+    if (contentDir.empty()) {
+        std::fprintf(stderr, "hushmoor-sim: no game data in %s; name the folder with --content DIR\n",
+                     hm::installedDataDirectory().c_str());
+        return 2;
+    }
     if (checkContent) {
         std::vector<std::string> messages;
         bool ok;

@@ -9,3 +9,10 @@ add_test(NAME install.metainfo COMMAND ${APPSTREAMCLI} validate --no-net ${HM_ME
 set(HM_INSTALL_TEST_ARGS ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests/scenarios/flow_boot.hms
   $<BOOL:${HUSHMOOR_DESKTOP}> $<BOOL:${HUSHMOOR_ADS}> ${PROJECT_VERSION})
 add_test(NAME install.destdir COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/installed_run.sh ${HM_INSTALL_TEST_ARGS})
+
+# The Debian package: what it declares, what it holds, and that its programs run unpacked.
+find_program(DPKG_DEB dpkg-deb)
+if(DPKG_DEB)
+  add_test(NAME install.package COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/package_run.sh ${CMAKE_CPACK_COMMAND}
+    ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests/scenarios/flow_boot.hms $<BOOL:${HUSHMOOR_DESKTOP}> ${PROJECT_VERSION})
+endif()

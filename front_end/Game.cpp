@@ -5,6 +5,7 @@
 #include "front_end/GameTypes.h"
 #include "front_end/GameValues.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/widgets/FocusNavigator.h"
 
 namespace hm {
 
@@ -24,6 +25,7 @@ std::unique_ptr<GameServices> setUpGame(Engine& engine, const std::string& conte
     services->audio = std::make_unique<AudioSystem>(std::move(soundDevice));
     engine.addSubsystem(services->audio.get());
     services->frontEnd = setUpFrontEnd(engine, contentDir, error);
+    services->focus = std::make_unique<FocusNavigator>(engine);
     if (!services->frontEnd) return nullptr;
     if (!installContentScenes(engine, contentDir)) {
         error = "the build list in " + contentDir + "/build.toml could not be read";

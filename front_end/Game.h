@@ -9,12 +9,14 @@ namespace hm {
 
 class PhysicsWorld;
 struct FrontEndServices;
+class FocusNavigator;
 
 // The engine services a running game needs besides the engine itself. Ends before the engine.
 struct GameServices {
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<FrontEndServices> frontEnd;  // web polling, localised labels
+    std::unique_ptr<FocusNavigator> focus;       // menus and windows by keyboard and gamepad
     ~GameServices();
 };
 

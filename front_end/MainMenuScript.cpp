@@ -8,6 +8,7 @@
 #include "front_end/MenuWidgets.h"
 #include "front_end/SettingsKeys.h"
 #include "platform/app/OpenUrl.h"
+#include "platform/core/BackKey.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
@@ -124,6 +125,15 @@ void MainMenuScript::OtherApps() {
 
 void MainMenuScript::QuitGame() {
     engine().quit();
+}
+
+void MainMenuScript::AskQuit() {
+    if (!kBackKeyAsksBeforeQuitting || !quitWindow) QuitGame();
+    else setShown(quitWindow, true);
+}
+
+void MainMenuScript::CloseQuitWindow() {
+    setShown(quitWindow, false);
 }
 
 void MainMenuScript::ChangeContr() {

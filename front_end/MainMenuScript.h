@@ -30,6 +30,7 @@ class MainMenuScript : public Component {
     AudioSource* musicSource = nullptr;    // taken from this object at creation
     Button* joystickButton = nullptr;      // second child: chosen mark
     Button* swipeButton = nullptr;         // second child: chosen mark
+    Object* quitWindow = nullptr;          // "Quit?" with its two answers, where the back key asks
 
     void onCreate() override;
     void onUpdate() override;
@@ -45,6 +46,9 @@ class MainMenuScript : public Component {
     void VoteApp();
     void OtherApps();
     void QuitGame();
+    // The back key on the general menu: quits, or first asks where the back key asks.
+    void AskQuit();
+    void CloseQuitWindow();
     // The control scheme, as far as the menu shows it.
     void ChangeContr();
     void SetActiveContrTypeSign();

@@ -1,5 +1,6 @@
 #include "level_ui/BackKey.h"
 
+#include "platform/core/BackKey.h"
 #include "platform/core/Engine.h"
 
 namespace hm {
@@ -9,7 +10,13 @@ constexpr const char* kBackKey = "escape";
 }
 
 void MenuButton::onUpdate() {
-    if (engine().input().button(kBackKey)) engine().quit();
+    if (!engine().input().button(kBackKey)) return;
+    // Where the back key asks before quitting, it skips ahead to the menu instead.
+    if (kBackKeyAsksBeforeQuitting && !sceneName.empty()) {
+        if (!engine().loadPending()) engine().loadScene(sceneName);
+    } else {
+        engine().quit();
+    }
 }
 
 void MenuButton::ButtonClick() {

@@ -8,6 +8,8 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/widgets/ButtonShortcut.h"
+#include "platform/widgets/DeviceInUse.h"
+#include "platform/widgets/FocusNavigator.h"
 #include "platform/widgets/WidgetTypes.h"
 
 namespace hm {
@@ -20,6 +22,8 @@ void registerEngineTypes() {
     registerRenderTypes(r);
     registerWidgetTypes(r);
     registerShortcutTypes(r);
+    registerFocusTypes(r);
+    registerDeviceTypes(r);
     registerContentTypes(r);
     registerNavigationTypes(r);
     registerPhysicsTypes(r);

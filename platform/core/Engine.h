@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Input.h"
+#include "platform/input/InputMap.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
@@ -76,6 +77,8 @@ public:
     InputManager& input() { return input_; }
     // The swipe area's own input manager.
     InputManager& swipeInput() { return swipeInput_; }
+    // Device inputs (keys, mouse and gamepad buttons by name) into input() through the bindings.
+    InputRouter& inputRouter() { return inputRouter_; }
 
     // Scenes.
     void setBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
@@ -183,6 +186,7 @@ private:
 
     Clock clock_;
     InputManager input_, swipeInput_;
+    InputRouter inputRouter_{input_};
     std::vector<std::string> buildList_;
     SceneFactory factory_;
     std::unique_ptr<Scene> scene_;

@@ -43,9 +43,11 @@ void InputManager::setButton(const std::string& name, bool down) {
     b.held = down;
     (down ? b.downFrame : b.upFrame) = edgeFrame_;
     if (edgeFrame_ > frame_) edgesPending_ = true;
+    else edgesThisFrame_ = true;
 }
 
 void InputManager::beginFrame(uint64_t frame) {
+    edgesThisFrame_ = edgesPending_ && edgeFrame_ == frame;
     frame_ = frame;
     edgeFrame_ = frame;
 }

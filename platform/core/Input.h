@@ -23,6 +23,8 @@ public:
     bool pendingDown(const std::string& name) const;
     // Some button went down or up since the last frame ended.
     bool edgesPending() const { return edgesPending_; }
+    // Some button went down or up for this frame.
+    bool edgesThisFrame() const { return edgesThisFrame_; }
     void setButton(const std::string& name, bool down);
 
     // Called by the engine around each frame. Edges and deltas written between two frames
@@ -46,6 +48,7 @@ private:
     uint64_t frame_ = 0;
     uint64_t edgeFrame_ = 1;
     bool edgesPending_ = false;  // the frame that edges set now belong to
+    bool edgesThisFrame_ = false;
 };
 
 }  // namespace hm

@@ -8,6 +8,7 @@
 #include "platform/desktop/Font.h"
 #include "platform/desktop/UiPainter.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/DeviceInUse.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/TextLabel.h"
@@ -71,11 +72,27 @@ void UiRenderer::draw(const Scene& scene, UiPainter& painter, Font& font, int sc
 
 void UiRenderer::drawObject(Object& o, bool isCanvasRoot) {
     if (!o.activeSelf()) return;
+    if (!touchInUse() && o.getComponent<TouchOnly>()) return;  // touch controls only in touch use
     // A canvas further down is drawn in its own turn, by its sort order.
     if (!isCanvasRoot && o.getComponent<Canvas>()) return;
     for (const auto& c : o.components())
         if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->isActiveAndEnabled()) drawWidget(*w);
     for (size_t i = 0; i < o.childCount(); ++i) drawObject(*o.child(i), false);
+    // The keyboard's focus gets a bright frame over the control and what it holds.
+    if (InteractiveWidget* f = InteractiveWidget::keyboardFocus();
+        f && InteractiveWidget::keyboardFocusShown() && &f->object() == &o && f->isActiveAndEnabled())
+        drawFocusFrame(*f);
+}
+
+void UiRenderer::drawFocusFrame(const Widget& w) {
+    const Rect rect = w.rectOnScreen(width_, height_);
+    const float t = std::max(2.0f, 4 * w.scaleFor(width_, height_)), gap = t;
+    const Vec4 color(1.0f, 0.78f, 0.36f, 1.0f);
+    const PixelRect r{rect.x - gap - t, rect.y - gap - t, rect.width + 2 * (gap + t), rect.height + 2 * (gap + t)};
+    painter_->panel({r.x, r.y, r.width, t}, color);
+    painter_->panel({r.x, r.y + r.height - t, r.width, t}, color);
+    painter_->panel({r.x, r.y + t, t, r.height - 2 * t}, color);
+    painter_->panel({r.x + r.width - t, r.y + t, t, r.height - 2 * t}, color);
 }
 
 void UiRenderer::drawWidget(Widget& w) {
@@ -133,7 +150,13 @@ void UiRenderer::drawWidget(Widget& w) {
 
     if (auto* label = dynamic_cast<TextLabel*>(&w)) {
         int pixels = std::max(1, int(std::lround(label->fontSize * scale)));
-        p.textBox(*font_, label->text, r, pixels, label->rgba(), horizontalPlace(label->alignment),
+        // A prompt says which key or button makes it happen: "E  Take".
+        std::string_view text = label->text;
+        if (std::string key = promptKey(*label, inputBindings(), deviceInUse()); !key.empty()) {
+            prompt_.assign(key).append("  ").append(label->text);
+            text = prompt_;
+        }
+        p.textBox(*font_, text, r, pixels, label->rgba(), horizontalPlace(label->alignment),
                   verticalPlace(label->alignment));
         return;
     }

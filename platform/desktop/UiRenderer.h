@@ -29,12 +29,14 @@ class UiRenderer {
   private:
     void drawObject(Object& o, bool isCanvasRoot);
     void drawWidget(Widget& w);
+    void drawFocusFrame(const Widget& w);
 
     std::vector<Canvas*> canvases_;
     UiPainter* painter_ = nullptr;
     Font* font_ = nullptr;
     const TextureLookup* textures_ = nullptr;
     float width_ = 1, height_ = 1;
+    std::string prompt_;  // a prompt's text with its key, kept to reuse its storage
 };
 
 }  // namespace hm

@@ -12,6 +12,7 @@
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/WidgetCommands.h"
+#include "platform/widgets/ButtonShortcut.h"
 
 namespace hm {
 
@@ -373,7 +374,11 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
         result.scriptError = true;
     };
     auto runFrames = [&](long n) {
-        for (long i = 0; i < n && !engine.quitRequested(); ++i) engine.runFrame(options_.frameTime);
+        for (long i = 0; i < n && !engine.quitRequested(); ++i) {
+            // Keys that stand in for on-screen buttons, as the window applies them before each frame.
+            applyButtonShortcuts(engine);
+            engine.runFrame(options_.frameTime);
+        }
     };
     auto check = [&](bool ok, const std::string& what, const std::string& expected, const std::string& actual) {
         if (ok) {
@@ -451,7 +456,9 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
                 result.scriptError = true;
                 break;
             }
-            engine.input().setButton(t[1], t[2] == "down");
+            // Key and gamepad names go through the binding table as the window's do; any other
+            // name is a virtual button of its own ("Jump", "Use").
+            if (!engine.inputRouter().setInput(t[1], t[2] == "down")) engine.input().setButton(t[1], t[2] == "down");
         } else if (cmd == "click" || cmd == "hold" || cmd == "release") {
             if (!need(2, "click|hold|release PATH")) break;
             std::string error = widgetCommand(engine, cmd, t[1], "");

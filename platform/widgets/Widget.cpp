@@ -82,10 +82,14 @@ const char* visualStateName(VisualState s) {
     return "?";
 }
 
+InteractiveWidget::~InteractiveWidget() {
+    if (focus_ == this) focus_ = nullptr;
+}
+
 VisualState InteractiveWidget::visualState() const {
     if (!interactable) return VisualState::Disabled;
     if (pressedLook()) return VisualState::Pressed;
-    if (hovered()) return VisualState::Highlighted;
+    if (hovered() || (hasKeyboardFocus() && focusShown_)) return VisualState::Highlighted;
     return VisualState::Normal;
 }
 

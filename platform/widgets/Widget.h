@@ -116,6 +116,16 @@ class InteractiveWidget : public Widget {
   public:
     bool interactable = true;  // false: greyed out and deaf to pointers and clicks
 
+    ~InteractiveWidget() override;
+    // The control keyboard and gamepad act on (one in the whole process, as there is one player),
+    // nullptr when none; a control that goes away lets go of it.
+    static InteractiveWidget* keyboardFocus() { return focus_; }
+    static void setKeyboardFocus(InteractiveWidget* w) { focus_ = w; }
+    // Whether the focus is drawn: not while the player uses touch.
+    static bool keyboardFocusShown() { return focus_ && focusShown_; }
+    static void showKeyboardFocus(bool on) { focusShown_ = on; }
+    bool hasKeyboardFocus() const { return focus_ == this; }
+
     VisualState visualState() const;
     bool hovered() const { return hoverCount_ > 0; }
     // Held down by a pointer that is still over it (or pressed by code).
@@ -132,6 +142,9 @@ class InteractiveWidget : public Widget {
     static constexpr int kNoPointer = std::numeric_limits<int>::min();
     // Shown, enabled and interactable.
     bool usable() const { return interactable && isActiveAndEnabled(); }
+
+    static inline InteractiveWidget* focus_ = nullptr;
+    static inline bool focusShown_ = true;
 
     int hoverCount_ = 0;
     int pressPointer_ = kNoPointer;  // the pointer holding it down

@@ -4,6 +4,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
+#include "platform/widgets/DeviceInUse.h"
 #include "platform/widgets/DrawOrder.h"
 
 namespace hm {
@@ -188,6 +189,7 @@ void WidgetInput::refreshCanvases() {
 
 Widget* WidgetInput::hitIn(Object& o, const Rect& parent, bool isCanvasRoot, float scale, Vec2 pixel) {
     if (!o.activeSelf() || o.removed()) return nullptr;
+    if (!touchInUse() && o.getComponent<TouchOnly>()) return nullptr;  // not shown without touch
     // The canvas's own object passes the canvas rectangle to its children.
     Rect childRect = parent;
     if (!isCanvasRoot)

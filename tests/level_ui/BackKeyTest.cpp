@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "level_ui/BackKey.h"
+#include "platform/core/BackKey.h"
 #include "tests/front_end/FrontEndFixture.h"
 
 namespace hm::test {
@@ -76,6 +77,19 @@ TEST_F(BackKeyTest, SeveralQuitsInASceneEndItOnceAndTheButtonLoadsItsScene) {
     frames(1);
     EXPECT_EQ(scene(), "1");  // no such scene: refused
 
+    backKey(true);
+    engine.runFrame(kFrame);
+    if (kBackKeyAsksBeforeQuitting) {
+        // On a desktop the held back key skips to the first quit's scene instead of quitting.
+        EXPECT_FALSE(engine.quitRequested());
+        EXPECT_EQ(scene(), "7");
+    } else {
+        EXPECT_TRUE(engine.quitRequested());
+    }
+}
+
+TEST_F(BackKeyTest, OnADesktopTheQuitWithoutASceneStillQuits) {
+    ASSERT_TRUE(load("MainMenu"));
     backKey(true);
     engine.runFrame(kFrame);
     EXPECT_TRUE(engine.quitRequested());

@@ -1,0 +1,59 @@
+#pragma once
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/widgets/Widget.h"
+#include "platform/widgets/WidgetInput.h"
+
+namespace hm {
+
+class Registry;
+
+// Marks the control a page or window focuses first (Resume in the pause window); without one the
+// first usable control in scene order is.
+class FocusFirst : public Component {};
+
+// Menus and windows by keyboard and gamepad: one control of the page in front has the focus; the
+// menu actions ("MenuUp", "MenuDown", "MenuLeft", "MenuRight") move it to the nearest control that
+// way on screen, "Confirm" clicks a button or flips a toggle, left and right move a slider by a
+// tenth. The page in front is the topmost shown "...Window" that has controls, or, in a scene
+// without a player, the whole interface; in play, with no window open, nothing has the focus and
+// the keys are the player's. Controls covered by others (a menu page under another) are skipped.
+// A control the mouse hovers takes the focus, so both can be used at once.
+class FocusNavigator : public Subsystem {
+  public:
+    explicit FocusNavigator(Engine& engine);
+    ~FocusNavigator() override;
+    FocusNavigator(const FocusNavigator&) = delete;
+    FocusNavigator& operator=(const FocusNavigator&) = delete;
+
+    // The focused control, or nullptr (in play, or on a page without controls).
+    InteractiveWidget* focused() const { return focused_; }
+    // The controls that can take the focus now, in scene order.
+    const std::vector<InteractiveWidget*>& candidates() const { return candidates_; }
+
+    void beginFrame() override;
+    void sceneUnloading(Scene&) override;
+
+  private:
+    void collect();
+    void setFocus(InteractiveWidget* w);
+    void move(Vec2 direction);
+    void confirm();
+    bool candidate(const InteractiveWidget* w) const;
+
+    Engine& engine_;
+    WidgetInput hits_;  // hit tests only: no pointer goes through it
+    std::vector<InteractiveWidget*> candidates_;
+    std::vector<Object*> windows_;
+    InteractiveWidget* focused_ = nullptr;
+    Vec2 lastCenter_{0};  // screen pixels: where the focus was when last set
+    const Object* scope_ = nullptr;  // the window the focus is in; nullptr: the whole page
+    bool scopeIsScene_ = false;
+    uint64_t collectedFrame_ = 0;
+};
+
+void registerFocusTypes(Registry& r);
+
+}  // namespace hm
