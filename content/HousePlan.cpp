@@ -284,9 +284,9 @@ void readGap(Reader& r, const toml::node& node, const HouseSettings& s, bool win
         return;
     }
     if (window)
-        r.onlyKeys(*t, {"at", "width", "sill", "top"}, what);
+        r.onlyKeys(*t, {"at", "width", "sill", "top", "glass"}, what);
     else
-        r.onlyKeys(*t, {"at", "width", "height"}, what);
+        r.onlyKeys(*t, {"at", "width", "height", "door", "template", "into", "locked", "padlock"}, what);
     const toml::node* at = t->get("at");
     if (!at) {
         r.error(gap.line, std::string(what) + " needs \"at\", a point on its wall");
@@ -303,6 +303,24 @@ void readGap(Reader& r, const toml::node& node, const HouseSettings& s, bool win
         }
     } else {
         r.number(*t, "height", gap.top, what);
+    }
+    FittingPlan& f = gap.fitting;
+    f.line = gap.line;
+    if (window) {
+        r.text(*t, "glass", f.templateName, what);
+    } else {
+        r.text(*t, "door", f.name, what);
+        f.templateName = f.name.empty() ? "" : "door";
+        r.text(*t, "template", f.templateName, what);
+        r.text(*t, "into", f.into, what);
+        r.flag(*t, "locked", f.locked, what);
+        r.text(*t, "padlock", f.padlock, what);
+        if (!f.padlock.empty()) f.locked = true;
+        if (f.name.empty() && (t->get("template") || t->get("into") || t->get("locked") || t->get("padlock")))
+            r.error(gap.line, "a doorway's template, into, locked and padlock belong to its door: name it with "
+                              "door = \"...\"");
+        else if (!f.name.empty() && f.into.empty())
+            r.error(gap.line, "door \"" + f.name + "\" needs into = \"ROOM\", the room it swings into");
     }
     storey.gaps.push_back(gap);
 }
@@ -775,7 +793,7 @@ class GeometryBuilder {
         }
         checkWallEnds(storey, segments);
         std::vector<Run> runs = mergeRuns(segments);
-        placeGaps(storey, runs);
+        placeGaps(storey, runs, g);
 
         const float floorY = storey.floor;
         const float bottom = floorY - s_.floorThickness;
@@ -864,7 +882,64 @@ class GeometryBuilder {
         }
     }
 
-    void placeGaps(const StoreyPlan& storey, std::vector<Run>& runs) {
+    // Which side of a wall a room lies on, seen from a point on the wall's centre line: +1 along
+    // `across`, -1 against it, 0 when the room touches neither side there.
+    static float sideOfRoom(const RoomPlan& room, Vec2 p, Vec2 across, float thickness) {
+        for (float side : {1.0f, -1.0f})
+            if (insidePolygon(room.outline, p + across * (side * (thickness * 0.5f + 0.05f)))) return side;
+        return 0;
+    }
+
+    void placeFitting(const StoreyPlan& storey, const GapPlan& gap, const Run& run, float along,
+                      StoreyGeometry& g) {
+        const FittingPlan& f = gap.fitting;
+        if (f.templateName.empty()) return;
+        const Vec2 direction = glm::normalize(run.b - run.a);
+        const Vec2 across{-direction.y, direction.x};
+        const Vec2 p = run.a + direction * along;
+        FittingPlacement placed;
+        placed.gap = &gap;
+        placed.position = {p.x, storey.floor + (gap.window ? gap.bottom : 0.0f), p.y};
+        auto roomSide = [&](const std::string& name, const char* role) -> float {
+            if (std::count_if(storey.rooms.begin(), storey.rooms.end(), [&](auto& r) { return r.name == name; }) > 1) {
+                error(f.line, std::string(role) + " room \"" + name + "\" is ambiguous: storey " +
+                                  std::to_string(storey.number) + " has more than one room of that name");
+                return 0;
+            }
+            for (auto& room : storey.rooms)
+                if (room.name == name) {
+                    float side = sideOfRoom(room, p, across, run.thickness);
+                    if (side == 0)
+                        error(f.line, std::string(role) + " room \"" + name + "\" is on neither side of the doorway at " +
+                                          format(gap.at));
+                    return side;
+                }
+            error(f.line, std::string(role) + " room \"" + name + "\": storey " + std::to_string(storey.number) +
+                              " has no room of that name");
+            return 0;
+        };
+        float degrees;
+        if (gap.window) {
+            // A pane looks the same from both sides: keep its turn within a half circle.
+            degrees = glm::degrees(std::atan2(-direction.y, direction.x));
+            if (degrees < -kSame) degrees += 180;
+            if (degrees >= 180 - kSame) degrees -= 180;
+        } else {
+            const float into = roomSide(f.into, "the door's");
+            if (into == 0) return;
+            const Vec2 swing = across * into;  // the door's own -Z
+            degrees = glm::degrees(std::atan2(-swing.x, -swing.y));
+            if (!f.padlock.empty()) {
+                const float face = roomSide(f.padlock, "the padlock's");
+                if (face == 0) return;
+                placed.padlockSide = face == into ? -1.0f : 1.0f;
+            }
+        }
+        placed.yawDegrees = std::abs(degrees) < kSame ? 0.0f : degrees;
+        g.fittings.push_back(placed);
+    }
+
+    void placeGaps(const StoreyPlan& storey, std::vector<Run>& runs, StoreyGeometry& g) {
         for (auto& gap : storey.gaps) {
             const char* what = gap.window ? "window" : "door";
             Run* best = nullptr;
@@ -889,6 +964,7 @@ class GeometryBuilder {
                 continue;
             }
             best->cuts.push_back({std::max(from, 0.0f), std::min(to, length), &gap});
+            placeFitting(storey, gap, *best, at, g);
         }
         for (auto& run : runs) {
             std::sort(run.cuts.begin(), run.cuts.end(), [](auto& x, auto& y) { return x.from < y.from; });

@@ -41,6 +41,17 @@ struct WallPlan {
     int line = 0;
 };
 
+// What fills a gap: a door in a doorway, a pane in a window. Made from a template and placed
+// by the builder in the gap's middle, turned along its wall, so nothing else says where it is.
+struct FittingPlan {
+    std::string templateName;  // empty: the gap stays open
+    std::string name;          // the object's name; empty keeps the template's
+    std::string into;          // doors: the room the leaf swings into
+    bool locked = false;       // doors: the player cannot open it
+    std::string padlock;       // doors: the room whose side a padlock hangs on (locks the door)
+    int line = 0;
+};
+
 // A doorway (a gap with a lintel above) or a window (a gap with a sill and a lintel).
 struct GapPlan {
     Vec2 at{0};  // a point on the wall's centre line, the middle of the gap
@@ -48,6 +59,7 @@ struct GapPlan {
     float bottom = 0;  // above the floor; 0 for doorways
     float top = 0;
     bool window = false;
+    FittingPlan fitting;
     int line = 0;
 };
 
@@ -111,10 +123,21 @@ struct HousePiece {
     Quat rotation() const { return glm::angleAxis(yawRadians, kUp); }
 };
 
+// A door or a pane where the plan puts it: on the floor (doors) or the sill (panes) in the gap's
+// middle, its X along the wall; a door is turned so its leaf swings into its room (towards its
+// own -Z), a pane so its X runs along the wall.
+struct FittingPlacement {
+    const GapPlan* gap = nullptr;
+    Vec3 position{0};
+    float yawDegrees = 0;
+    float padlockSide = 0;  // doors with a padlock: the local Z (+1 or -1) of its face
+};
+
 struct StoreyGeometry {
     int number = 0;
     std::string name;
     std::vector<HousePiece> pieces;
+    std::vector<FittingPlacement> fittings;
     Vec3 zoneCenter{0}, zoneSize{0};  // the floor-zone trigger box
 };
 

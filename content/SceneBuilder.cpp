@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "content/HousePlan.h"
 #include "content/StaticGeometry.h"
@@ -22,6 +24,13 @@ namespace {
 constexpr const char* kColliderType = "BoxCollider";
 constexpr const char* kColliderSize = "size";
 constexpr const char* kColliderTrigger = "isTrigger";
+// A door template: the part that swings carries the door's controller; a locked door's says so
+// in its field, and a padlock hangs on that part by the handle, on one face or the other.
+constexpr const char* kDoorLeaf = "Door";
+constexpr const char* kDoorType = "DoorContrScript";
+constexpr const char* kDoorUnlocked = "isUnlocked";
+constexpr const char* kPadlockTemplate = "padlock";
+constexpr Vec3 kPadlockSpot{0.8f, 1.0f, 0.055f};
 
 size_t editDistance(const std::string& a, const std::string& b) {
     std::vector<size_t> row(b.size() + 1);
@@ -224,6 +233,7 @@ class Build {
         index();
         for (auto& r : references_) resolve(r);
         for (auto& b : bindings_) checkBinding(b);
+        if (houseSeen_) checkDoorsInDoorways();
         for (auto& [name, origin] : unique_) {
             auto it = byName_.find(name);
             size_t count = it == byName_.end() ? 0 : it->second.size();
@@ -774,6 +784,64 @@ class Build {
                 break;
             }
         }
+        for (auto& storey : geometry.storeys)
+            for (auto& fitting : storey.fittings) fit(fitting, file);
+    }
+
+    // A door in its doorway or a pane in its window, from the template the plan names.
+    void fit(const FittingPlacement& placed, const std::string& file) {
+        const FittingPlan& plan = placed.gap->fitting;
+        Object* o = instantiate(plan.templateName, nullptr, file, plan.line);
+        if (!o) return;
+        origins_[o] = {file, plan.line};
+        if (!plan.name.empty()) o->setName(plan.name);
+        o->setLocalPosition(placed.position);
+        o->setLocalEulerDegrees(Vec3(0, placed.yawDegrees, 0));
+        if (placed.gap->window) return;
+        Object* leaf = o->findPath(kDoorLeaf);
+        Component* door = leaf ? leaf->findComponent(kDoorType) : nullptr;
+        const TypeInfo* type = registry_.find(kDoorType);
+        const FieldInfo* unlocked = type ? type->field(kDoorUnlocked) : nullptr;
+        if (!door || !unlocked) {
+            error(file, plan.line,
+                  "template \"" + plan.templateName + "\" is no door: it needs a part \"" + kDoorLeaf + "\" with " +
+                      kDoorType);
+            return;
+        }
+        fittedDoors_.insert(o);
+        std::string why;
+        if (plan.locked) unlocked->set(*door, Value(false), why);
+        if (placed.padlockSide != 0) {
+            Object* padlock = instantiate(kPadlockTemplate, leaf, file, plan.line);
+            if (!padlock) return;
+            origins_[padlock] = {file, plan.line};
+            padlock->setLocalPosition(Vec3(kPadlockSpot.x, kPadlockSpot.y, kPadlockSpot.z * placed.padlockSide));
+        }
+    }
+
+    // Every door stands in a doorway of the house: one placed by hand could be anywhere.
+    void checkDoorsInDoorways() {
+        std::vector<std::pair<Object*, Origin>> made(origins_.begin(), origins_.end());
+        std::sort(made.begin(), made.end(), [](auto& a, auto& b) {
+            return std::tie(a.second.file, a.second.line) < std::tie(b.second.file, b.second.line);
+        });
+        std::set<const Object*> reported;
+        for (auto& [o, origin] : made) {
+            if (!o->findComponent(kDoorType)) continue;
+            const Object* root = o;
+            bool fitted = false;
+            for (const Object* a = o; a; a = a->parent()) {
+                fitted = fitted || fittedDoors_.count(a) != 0;
+                root = a;
+            }
+            if (fitted || !reported.insert(root).second) continue;
+            auto it = origins_.find(const_cast<Object*>(root));
+            const Origin& where = it != origins_.end() ? it->second : origin;
+            error(where.file, where.line,
+                  "door \"" + root->name() +
+                      "\" stands in no doorway: give it to one in the house, doors = [{ at = [x, z], door = \"" +
+                      root->name() + "\", into = \"ROOM\" }]");
+        }
     }
 
     // ---- References ------------------------------------------------------------------------------
@@ -914,6 +982,7 @@ class Build {
     std::vector<Binding> bindings_;
     std::set<Component*> failedBindingTargets_;
     std::unordered_map<Object*, Origin> origins_;
+    std::unordered_set<const Object*> fittedDoors_;  // doors the house put in its doorways
     std::unordered_map<std::string, std::vector<Object*>> byName_, byTag_;
     bool houseSeen_ = false;
     Origin houseOrigin_;

@@ -231,6 +231,19 @@ public:
             }});
         return *this;
     }
+    // A member that scene data reads and writes through Traits instead of its own type's (layer
+    // bits kept in an int, written as layer names).
+    template <class Traits, class F, class C>
+    TypeBuilder& fieldAs(const std::string& name, F C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
+        info_.fields.push_back(FieldInfo{
+            name, Traits::kind,
+            [member](const Component& c) { return Traits::get(static_cast<const T&>(c).*member); },
+            [member](Component& c, const Value& v, std::string& error) {
+                return Traits::set(static_cast<T&>(c).*member, v, error);
+            }});
+        return *this;
+    }
     template <class C>
     TypeBuilder& operation(const std::string& name, void (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>, "the operation must belong to the type or a base");

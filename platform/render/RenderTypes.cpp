@@ -1,5 +1,6 @@
 #include "platform/render/RenderTypes.h"
 
+#include "platform/core/LayerMask.h"
 #include "platform/core/Reflection.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -28,7 +29,7 @@ void registerRenderTypes(Registry& r) {
         .field("textureName", &Camera::textureName)
         .field("textureWidth", &Camera::textureWidth)
         .field("textureHeight", &Camera::textureHeight)
-        .field("cullingMask", &Camera::cullingMask)
+        .fieldAs<LayerNames>("cullingMask", &Camera::cullingMask)
         .field("backgroundColor", &Camera::backgroundColor)
         .operation("MakeCurrent", &Camera::MakeCurrent);
     r.add<Light>("Light")

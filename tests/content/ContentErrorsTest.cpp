@@ -147,6 +147,31 @@ const BrokenCase kCases[] = {
      "[house]\nfloor_zone = { storey_field = \"FloorZoneThing.floorNumber\" }\n[[house.storey]]\nfloor = 0\n"
      "height = 2.7\nrooms = [{ rect = [0, 0, 6, 4] }]\n",
      "scenes/Test.toml", 2, "unknown component type \"FloorZoneThing\""},
+    {"DoorStandingInNoDoorway", {{"templates/door.toml", "name = \"Doorway\"\n[[child]]\nname = \"Door\"\n[child.DoorContrScript]\n"}},
+     "[house]\n[[house.storey]]\nfloor = 0\nheight = 2.7\nrooms = [{ name = \"Hall\", rect = [0, 0, 6, 4] }]\n"
+     "doors = [[6, 2]]\n[[object]]\ntemplate = \"door\"\nname = \"StrayDoor\"\nposition = [4, 0, 2]\n",
+     "scenes/Test.toml", 7, "door \"StrayDoor\" stands in no doorway"},
+    {"DoorSwingingIntoARoomNotBesideIt", {{"templates/door.toml", "[[child]]\nname = \"Door\"\n[child.DoorContrScript]\n"}},
+     "[house]\n[[house.storey]]\nfloor = 0\nheight = 2.7\n"
+     "rooms = [{ name = \"Hall\", rect = [0, 0, 6, 4] }, { name = \"Den\", rect = [6, 0, 9, 4] }]\n"
+     "doors = [{ at = [3, 0], door = \"FrontDoor\", into = \"Den\" }]\n",
+     "scenes/Test.toml", 6, "room \"Den\" is on neither side of the doorway at (3, 0)"},
+    {"DoorIntoAnUnknownRoom", {{"templates/door.toml", "[[child]]\nname = \"Door\"\n[child.DoorContrScript]\n"}},
+     "[house]\n[[house.storey]]\nfloor = 0\nheight = 2.7\nrooms = [{ name = \"Hall\", rect = [0, 0, 6, 4] }]\n"
+     "doors = [{ at = [3, 0], door = \"FrontDoor\", into = \"Hal\" }]\n",
+     "scenes/Test.toml", 6, "storey 1 has no room of that name"},
+    {"DoorWithoutItsRoom", {},
+     "[house]\n[[house.storey]]\nfloor = 0\nheight = 2.7\nrooms = [{ name = \"Hall\", rect = [0, 0, 6, 4] }]\n"
+     "doors = [{ at = [3, 0], door = \"FrontDoor\" }]\n",
+     "scenes/Test.toml", 6, "door \"FrontDoor\" needs into"},
+    {"LockOnADoorwayWithoutADoor", {},
+     "[house]\n[[house.storey]]\nfloor = 0\nheight = 2.7\nrooms = [{ name = \"Hall\", rect = [0, 0, 6, 4] }]\n"
+     "doors = [{ at = [3, 0], locked = true }]\n",
+     "scenes/Test.toml", 6, "belong to its door"},
+    {"DoorTemplateWithoutALeaf", {{"templates/crate.toml", "name = \"Crate\"\n"}},
+     "[house]\n[[house.storey]]\nfloor = 0\nheight = 2.7\nrooms = [{ name = \"Hall\", rect = [0, 0, 6, 4] }]\n"
+     "doors = [{ at = [3, 0], door = \"FrontDoor\", template = \"crate\", into = \"Hall\" }]\n",
+     "scenes/Test.toml", 6, "template \"crate\" is no door"},
     {"UnknownHouseSetting", {}, "[house]\nwall_thicknes = 0.2\n", "scenes/Test.toml", 2,
      "the house has no setting \"wall_thicknes\""},
 };

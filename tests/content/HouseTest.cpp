@@ -12,6 +12,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/MeshView.h"
 #include "tests/content/ContentTestSupport.h"
+#include "world/DoorContrScript.h"
 
 namespace hm::content_test {
 namespace {
@@ -133,6 +134,74 @@ TEST_F(House, IsMadeOfMergedViewsCollidersStairsAndFloorZones) {
         EXPECT_NEAR(box->size.x, 10, 1e-4);
         EXPECT_NEAR(box->size.z, 4, 1e-4);
     }
+}
+
+// Doors and panes come from their gaps: the plan says where, the builder puts them there.
+TEST_F(House, ADoorwayPutsItsDoorInTheGapSwingingIntoItsRoomAndAWindowItsPaneOnTheSill) {
+    write("templates/door.toml", R"(
+name = "Doorway"
+[[child]]
+name = "Door"
+position = [-0.49, 0, 0]
+[child.DoorContrScript]
+)");
+    write("templates/padlock.toml", "name = \"Padlock\"\n");
+    write("templates/pane.toml", "name = \"Pane\"\n");
+    Scene scene("Test", 0);
+    ASSERT_TRUE(build(scene, "Test", R"(
+[house]
+[[house.storey]]
+floor = 0
+height = 2.7
+rooms = [
+  { name = "Hall", rect = [0, 0, 6, 4] },
+  { name = "Kitchen", rect = [6, 0, 10, 4] },
+]
+doors = [
+  { at = [6, 2], door = "KitchenDoor", into = "Kitchen" },
+  { at = [3, 4], door = "BackDoor", into = "Hall", locked = true },
+  { at = [10, 3], door = "YardDoor", into = "Kitchen", padlock = "Kitchen" },
+  { at = [3, 0], door = "FrontDoor", into = "Hall", padlock = "Hall", template = "door" },
+  { at = [6, 3.4], door = "PantryDoor", into = "Kitchen", padlock = "Hall" },
+  [8, 4],
+]
+windows = [{ at = [0, 2], width = 1.2, sill = 1.0, glass = "pane" }, { at = [8, 0] }]
+)")) << diagnostics.joined();
+    struct Case {
+        const char* name;
+        Vec3 at;
+        Vec3 swing;  // the way the leaf opens: the door's own -Z
+        bool unlocked;
+        int padlock;  // on the face it swings towards (1), the other face (-1), none (0)
+    };
+    const Case cases[] = {
+        {"KitchenDoor", {6, 0, 2}, {1, 0, 0}, true, 0},
+        {"BackDoor", {3, 0, 4}, {0, 0, -1}, false, 0},
+        {"YardDoor", {10, 0, 3}, {-1, 0, 0}, false, 1},
+        {"FrontDoor", {3, 0, 0}, {0, 0, 1}, false, 1},
+        {"PantryDoor", {6, 0, 3.4f}, {1, 0, 0}, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object* door = scene.find(c.name);
+        ASSERT_NE(door, nullptr);
+        EXPECT_LT(glm::distance(door->position(), c.at), 1e-4f);
+        EXPECT_LT(glm::distance(-door->forward(), c.swing), 1e-4f);
+        Object* leaf = door->findChild("Door");
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(componentOf<DoorContrScript>(leaf)->isUnlocked, c.unlocked);
+        Object* padlock = leaf->findChild("Padlock");
+        ASSERT_EQ(padlock != nullptr, c.padlock != 0);
+        if (!padlock) continue;
+        EXPECT_GT(glm::dot(padlock->position() - c.at, c.swing) * float(c.padlock), 0.0f)
+            << "on the named room's face";
+        EXPECT_NEAR(padlock->position().y, 1.0f, 1e-4);
+    }
+    EXPECT_EQ(scene.findAll("Doorway").size(), 0u) << "every door took its doorway's name";
+    auto panes = scene.findAll("Pane");
+    ASSERT_EQ(panes.size(), 1u) << "only the window that names its glass has a pane";
+    EXPECT_LT(glm::distance(panes[0]->position(), Vec3(0, 1.0f, 2)), 1e-4f);
+    EXPECT_NEAR(std::abs(panes[0]->right().z), 1.0f, 1e-4f) << "across the window, along its wall";
 }
 
 // A walker for the mover test: walks along +X under gravity, notes the triggers it enters.
