@@ -33,69 +33,78 @@ std::string describe(const BotResult& r) {
     return line;
 }
 
-BotResult runBotLevel(int level, uint64_t seed, const BotRunOptions& options) {
-    BotResult result;
-    result.level = level;
-    result.seed = seed;
+BotSession::BotSession(int level, uint64_t seed, const BotRunOptions& options)
+    : options_(options), level_(level), seed_(seed) {
     // A fresh process state, as the scenario runner gives each script.
     ProcessValues::global().resetAll();
     Random::global().seed(seed);
     setPreferences(std::make_unique<MemoryPreferences>());
-    Engine engine;
-    std::shared_ptr<void> services;
+    engine_ = std::make_unique<Engine>();
     if (options.setUp) {
-        services = options.setUp(engine, result.error);
-        if (!services) return result;
+        services_ = options.setUp(*engine_, error_);
+        if (!services_) {
+            if (error_.empty()) error_ = "the game could not be set up";
+            return;
+        }
     }
     // The main menu's first run writes the settings a new player starts with (look sensitivity
     // among them); then the level is chosen.
-    std::string error;
-    if (!engine.loadSceneNow("MainMenu", &error)) {
-        result.error = error;
-        return result;
-    }
-    engine.runFrame(options.frameTime);
-    if (!engine.loadSceneNow(std::to_string(level), &error)) {
-        result.error = error;
-        return result;
-    }
-    engine.runFrame(options.frameTime);
-    const double start = engine.clock().gameTime();
+    if (!engine_->loadSceneNow("MainMenu", &error_)) return;
+    engine_->runFrame(options.frameTime);
+    if (!engine_->loadSceneNow(std::to_string(level), &error_)) return;
+    engine_->runFrame(options.frameTime);
+    start_ = engine_->clock().gameTime();
+    player_ = engine_->scene()->findComponent<FirstPersonController>();
+    bot_ = std::make_unique<PlayerBot>(*engine_);
+    if (options.trace) bot_->setTrace(options.trace);
+    if (!player_) error_ = "the level has no player";
+    else if (!bot_->begin(error_) && error_.empty()) error_ = "the bot cannot play this level";
+}
 
-    PlayerBot bot(engine);
-    if (options.trace) bot.setTrace(options.trace);
-    if (!bot.begin(error)) {
-        result.error = error;
+// The bot goes first, then the services the game installed, then the engine (as in a scenario run).
+BotSession::~BotSession() {
+    bot_.reset();
+    services_.reset();
+    engine_.reset();
+}
+
+double BotSession::seconds() const { return engine_->clock().gameTime() - start_; }
+
+void BotSession::frame() {
+    bot_->beforeFrame(float(options_.frameTime));
+    engine_->runFrame(options_.frameTime);
+}
+
+BotResult::Outcome BotSession::play(double limit) {
+    double nextProgress = options_.progressEvery;
+    for (;;) {
+        // The outcome is the game's own: the win recorded, or the catch.
+        if (player_->m_HasWon) return BotResult::Outcome::Won;
+        if (player_->m_IsCaught) return BotResult::Outcome::Caught;
+        const double t = seconds();
+        if (t >= limit || engine_->quitRequested()) return BotResult::Outcome::TimedOut;
+        if (options_.progress && options_.progressEvery > 0 && t >= nextProgress) {
+            char line[120];
+            std::snprintf(line, sizeof line, "bot: level %d seed %llu at %.0f s: %s", level_,
+                          static_cast<unsigned long long>(seed_), t, bot_->activity().c_str());
+            options_.progress(line);
+            nextProgress += options_.progressEvery;
+        }
+        frame();
+    }
+}
+
+BotResult runBotLevel(int level, uint64_t seed, const BotRunOptions& options) {
+    BotResult result;
+    result.level = level;
+    result.seed = seed;
+    BotSession session(level, seed, options);
+    if (!session.error().empty()) {
+        result.error = session.error();
         return result;
     }
-    auto* player = engine.scene()->findComponent<FirstPersonController>();
-    double nextProgress = options.progressEvery;
-    for (;;) {
-        const double t = engine.clock().gameTime() - start;
-        // The outcome is the game's own: the win recorded, or the catch.
-        if (player->m_HasWon) {
-            result.outcome = BotResult::Outcome::Won;
-            break;
-        }
-        if (player->m_IsCaught) {
-            result.outcome = BotResult::Outcome::Caught;
-            break;
-        }
-        if (t >= options.maxSeconds || engine.quitRequested()) {
-            result.outcome = BotResult::Outcome::TimedOut;
-            break;
-        }
-        if (options.progress && options.progressEvery > 0 && t >= nextProgress) {
-            char line[120];
-            std::snprintf(line, sizeof line, "bot: level %d seed %llu at %.0f s: %s", level,
-                          static_cast<unsigned long long>(seed), t, bot.activity().c_str());
-            options.progress(line);
-            nextProgress += options.progressEvery;
-        }
-        bot.beforeFrame(float(options.frameTime));
-        engine.runFrame(options.frameTime);
-    }
-    result.seconds = engine.clock().gameTime() - start;
+    result.outcome = session.play(options.maxSeconds);
+    result.seconds = session.seconds();
     return result;
 }
 

@@ -35,8 +35,40 @@ struct BotRunOptions {
     std::function<void(const std::string&)> trace;
 };
 
-// Plays one level in a fresh engine and process state, seeded, as a first-time player who picked
-// it: the main menu writes its first-run settings, then the level loads and the bot plays it.
+class PlayerBot;
+class FirstPersonController;
+
+// One level in a fresh engine and process state, seeded, as a first-time player who picked it:
+// the main menu writes its first-run settings, then the level loads and the bot looks at it.
+class BotSession {
+  public:
+    BotSession(int level, uint64_t seed, const BotRunOptions& options);
+    ~BotSession();
+    // Empty when the level is loaded and the bot has read its task; else why not.
+    const std::string& error() const { return error_; }
+    Engine& engine() { return *engine_; }
+    PlayerBot& bot() { return *bot_; }
+    FirstPersonController& player() { return *player_; }
+    // Game seconds since the level started.
+    double seconds() const;
+    // One frame: the bot acts, then the game runs.
+    void frame();
+    // Frames until the game is won or lost, or `limit` game seconds have passed since the start.
+    BotResult::Outcome play(double limit);
+
+  private:
+    BotRunOptions options_;
+    int level_;
+    uint64_t seed_;
+    std::unique_ptr<Engine> engine_;
+    std::shared_ptr<void> services_;
+    std::unique_ptr<PlayerBot> bot_;
+    FirstPersonController* player_ = nullptr;
+    double start_ = 0;
+    std::string error_;
+};
+
+// Plays one level in a session of its own.
 BotResult runBotLevel(int level, uint64_t seed, const BotRunOptions& options);
 
 // The table of several results and the win count under it.

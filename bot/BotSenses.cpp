@@ -58,6 +58,17 @@ Vec3 DoorSight::leafCentre() const {
     return leaf->position() + Vec3(0, 1.0f, 0);
 }
 
+void DoorSight::leafLine(Vec3& hinge, Vec3& edge) const {
+    if (auto* box = leaf ? leaf->getComponent<BoxCollider>() : nullptr) {
+        const Vec3 half(box->size.x * 0.5f, 0, 0);
+        hinge = leaf->transformPoint(box->center - half);
+        edge = leaf->transformPoint(box->center + half);
+    } else {
+        hinge = edge = middle;
+    }
+    hinge.y = edge.y = middle.y;
+}
+
 bool BotSenses::attach(Engine& engine, std::string& error) {
     engine_ = &engine;
     Scene* scene = engine.scene();

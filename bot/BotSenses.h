@@ -32,6 +32,8 @@ struct DoorSight {
     Object* padlock() const;
     // The middle of the leaf, where the aim goes to open or close it.
     Vec3 leafCentre() const;
+    // The leaf's foot on the floor: from the hinge to the free edge.
+    void leafLine(Vec3& hinge, Vec3& edge) const;
 };
 
 // A hiding place: the volume a player stands in to be offered the hide button.

@@ -1,5 +1,7 @@
 #include "bot/EnemyWatch.h"
 
+#include <cmath>
+
 #include "bot/BotSenses.h"
 #include "bot/RoutePlanner.h"
 
@@ -35,9 +37,38 @@ void EnemyWatch::observe(const BotSenses& senses, double now) {
     }
 }
 
-Vec3 EnemyWatch::predict(const RoutePlanner& routes, float seconds) const {
-    if (seconds <= 0 || glm::length(velocity_) < 0.2f) return position_;
-    return routes.slide(position_, position_ + velocity_ * seconds);
+Vec3 EnemyWatch::predict(const RoutePlanner& routes, float seconds, const BotSenses* senses) const {
+    const float speed = glm::length(velocity_);
+    if (seconds <= 0 || speed < 0.2f) return position_;
+    // On along its way, a little past where the straight line would take it, so a doorway
+    // ahead is gone through rather than walked into.
+    return routes.walk(position_, position_ + velocity_ * (seconds + 1.0f), speed * seconds, senses);
+}
+
+void EnemyWatch::possible(const RoutePlanner& routes, float seconds, std::vector<Vec3>& out,
+                          const BotSenses* senses) const {
+    out.clear();
+    out.push_back(position_);
+    constexpr float kPace = 2.0f;  // m/s it walks its rounds at
+    const float speed = glm::length(velocity_);
+    if (speed >= 0.5f) {
+        const Vec3 ahead = velocity_ / speed;
+        const Vec3 side(-ahead.z, 0, ahead.x);
+        for (float t = 1.0f; t <= seconds + 1e-3f; t += 1.0f) {
+            const float reach = kPace * t;
+            out.push_back(routes.walk(position_, position_ + ahead * (reach + 2.0f), reach, senses));
+            out.push_back(routes.walk(position_, position_ + (ahead + side * 0.6f) * (reach + 2.0f), reach, senses));
+            out.push_back(routes.walk(position_, position_ + (ahead - side * 0.6f) * (reach + 2.0f), reach, senses));
+        }
+    } else {
+        for (float reach : {1.5f, 3.0f}) {
+            if (reach > kPace * seconds + 1e-3f) break;
+            for (int k = 0; k < 8; ++k) {
+                const float a = float(k) * 0.785398f;
+                out.push_back(routes.walk(position_, position_ + Vec3(std::sin(a), 0, std::cos(a)) * (reach + 2.0f), reach, senses));
+            }
+        }
+    }
 }
 
 bool EnemyWatch::wouldSee(const BotSenses& senses, const Vec3& enemyFeet, const Vec3& feet) {

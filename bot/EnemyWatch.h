@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <vector>
 
 #include "platform/core/Math.h"
 
@@ -24,7 +25,13 @@ class EnemyWatch {
     const Vec3& velocity() const { return velocity_; }
 
     // Where it is likely to be `seconds` from now.
-    Vec3 predict(const RoutePlanner& routes, float seconds) const;
+    // A shut door on its way is where the guess stops: until it opens the door it sees nothing
+    // behind it, and the door's opening is there to be seen.
+    Vec3 predict(const RoutePlanner& routes, float seconds, const BotSenses* senses = nullptr) const;
+    // Where it may be within `seconds`: where it is, on along its way and a little to either
+    // side; standing still, a short walk any way (a pause at one of its stops ends with a turn).
+    void possible(const RoutePlanner& routes, float seconds, std::vector<Vec3>& out,
+                  const BotSenses* senses = nullptr) const;
     // Whether its eyes at `enemyFeet` would have a clear line to a player standing at `feet`.
     static bool wouldSee(const BotSenses& senses, const Vec3& enemyFeet, const Vec3& feet);
 

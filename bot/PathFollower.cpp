@@ -28,6 +28,22 @@ float wrapDegrees(float a) {
 
 float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
+// Nearest approach of two floor segments, metres.
+float segmentGap(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    auto pointToSegment = [](Vec2 p, Vec2 s, Vec2 e) {
+        const Vec2 se = e - s;
+        const float len2 = glm::dot(se, se);
+        const float t = len2 > 1e-8f ? std::clamp(glm::dot(p - s, se) / len2, 0.0f, 1.0f) : 0.0f;
+        return glm::length(p - (s + se * t));
+    };
+    auto cross = [](Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; };
+    const float d1 = cross(b - a, c - a), d2 = cross(b - a, d - a), d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+    if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0))) return 0.0f;
+    return std::min({pointToSegment(a, c, d), pointToSegment(b, c, d), pointToSegment(c, a, b), pointToSegment(d, a, b)});
+}
+
+Vec2 flat(const Vec3& v) { return Vec2(v.x, v.z); }
+
 }  // namespace
 
 float turnToward(const BotSenses& senses, BotControls& controls, float yawDegrees, float pitchDegrees, float dt) {
@@ -53,6 +69,7 @@ void PathFollower::start(std::vector<Vec3> corners, float arriveRadius) {
     state_ = corners_.empty() ? State::Idle : State::Walking;
     blockedDoor_ = -1;
     doorWaiting_ = -1;
+    leafInWay_ = -1;
     sinceCheck_ = 0;
     stalls_ = 0;
 }
@@ -81,13 +98,19 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
         return state_;
     }
     const Vec3 feet = senses.feet();
+    gaveUpLeafFor_ -= dt;
 
     // Corners passed: near enough, or gone by (the next leg is shorter from here than from it).
     while (next_ < corners_.size()) {
         const bool last = next_ + 1 == corners_.size();
         const float d = flatDistance(feet, corners_[next_]);
         const bool sameStorey = std::abs(feet.y - corners_[next_].y) < 1.2f;
-        if (sameStorey && d < (last ? arriveRadius_ : kCornerRadius)) {
+        // The corners square to a doorway are met closely, or the pass slants into the leaf.
+        bool byDoor = false;
+        for (const DoorSight& door : senses.doors())
+            if (flatDistance(door.middle, corners_[next_]) < 1.45f && std::abs(door.middle.y - corners_[next_].y) < 1.0f)
+                byDoor = true;
+        if (sameStorey && d < (last ? arriveRadius_ : byDoor ? 0.15f : kCornerRadius)) {
             ++next_;
             continue;
         }
@@ -156,6 +179,48 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
         }
     }
 
+    // An open leaf across the next stretch (the floor plan has no doors in it): shut it, then it is
+    // opened again from square in front of its gap and walked straight through.
+    if (leafInWay_ < 0)
+        for (size_t i = 0; i < senses.doors().size(); ++i) {
+            const DoorSight& d = senses.doors()[i];
+            if (d.openFraction() < 0.2f || d.moving() || std::abs(d.middle.y - feet.y) > 1.2f ||
+                flatDistance(d.middle, feet) > 2.2f)
+                continue;
+            Vec3 hinge, edge;
+            d.leafLine(hinge, edge);
+            const Vec3 next = corners_[next_];
+            // The square pass through its own gap is clear of its leaf.
+            if (flatDistance(next, d.middle) < 1.45f || (int(i) == gaveUpLeaf_ && gaveUpLeafFor_ > 0)) continue;
+            const Vec3 ahead = feet + glm::normalize(Vec3(next.x - feet.x, 0, next.z - feet.z) + Vec3(1e-4f)) *
+                                          std::min(1.0f, flatDistance(feet, next));
+            if (segmentGap(flat(feet), flat(ahead), flat(hinge), flat(edge)) < senses.capsuleRadius() + 0.05f) {
+                leafInWay_ = int(i);
+                leafClickedAgo_ = 1e9f;
+                leafWait_ = 0;
+            }
+        }
+    if (leafInWay_ >= 0) {
+        const DoorSight& d = senses.doors()[size_t(leafInWay_)];
+        controls.setMove(Vec2(0));
+        controls.setRun(false);
+        leafWait_ += dt;
+        leafClickedAgo_ += dt;
+        const float error = lookToward(senses, controls, d.leafCentre(), dt);
+        if ((d.openFraction() < 0.05f && !d.moving()) || leafWait_ > 4.0f) {
+            if (leafWait_ > 4.0f) {
+                gaveUpLeaf_ = leafInWay_;
+                gaveUpLeafFor_ = 5.0f;
+            }
+            leafInWay_ = -1;
+        } else if (!d.moving() && error < 4.0f && senses.doorOffered() && leafClickedAgo_ > 1.2f) {
+            if (controls.click("Canvas:UIController.doorButton").empty()) leafClickedAgo_ = 0;
+        }
+        sinceCheck_ = 0;
+        checkPoint_ = feet;
+        return state_;
+    }
+
     // Walk toward the next corner, looking along the way.
     const Vec3 target = corners_[next_];
     Vec3 dir(target.x - feet.x, 0, target.z - feet.z);
@@ -164,6 +229,12 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
     const float wantYaw = glm::degrees(std::atan2(dir.x, dir.z));
     const float error = turnToward(senses, controls, wantYaw, 0.0f, dt);
     const Vec3 f = senses.player().forward(), r = senses.player().right();
+    // Caught on an edge (a stair well's rim, a chair's corner): a step to one side, then on.
+    if (dodgeFor_ > 0) {
+        dodgeFor_ -= dt;
+        const Vec3 side = Vec3(-dir.z, 0, dir.x) * dodgeSide_;
+        dir = glm::normalize(side * 0.8f + dir * 0.6f);
+    }
     Vec2 move(glm::dot(dir, Vec3(r.x, 0, r.z)), glm::dot(dir, Vec3(f.x, 0, f.z)));
     // Slow down onto the last corner rather than run past it.
     if (next_ + 1 == corners_.size() && len < 0.6f) move *= std::max(0.4f, len / 0.6f);
@@ -173,12 +244,14 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
     // Headway: none for a while means something is in the way (a chair, the enemy, a door's edge).
     sinceCheck_ += dt;
     if (sinceCheck_ >= kStallSeconds) {
-        const bool stalled = glm::distance(feet, checkPoint_) < kStallDistance;
+        const bool stalled = flatDistance(feet, checkPoint_) < kStallDistance;
         checkPoint_ = feet;
         sinceCheck_ = 0;
         if (stalled) {
             controls.jump();
-            if (++stalls_ >= 2) {
+            dodgeFor_ = 0.35f;
+            dodgeSide_ = stalls_ % 2 == 0 ? 1.0f : -1.0f;
+            if (++stalls_ >= 4) {
                 stalls_ = 0;
                 state_ = State::Stuck;
             }

@@ -52,10 +52,17 @@ class PathFollower {
     int doorWaiting_ = -1;       // the door being opened
     float doorClickedAgo_ = 1e9f; // s since its button was pressed
     float doorWait_ = 0;          // s spent at that door
+    int leafInWay_ = -1;          // an open door whose leaf stands across the way, being shut
+    float leafClickedAgo_ = 1e9f;
+    float leafWait_ = 0;
+    int gaveUpLeaf_ = -1;  // a leaf that would not shut, left alone for a while
+    float gaveUpLeafFor_ = 0;
     // Headway: where the player was when last checked, and how long ago.
     Vec3 checkPoint_{0};
     float sinceCheck_ = 0;
     int stalls_ = 0;
+    float dodgeFor_ = 0;   // s left of a step aside
+    float dodgeSide_ = 1;  // which side: +1 left of the way, -1 right
     mutable std::vector<Vec3> scratch_;
 };
 

@@ -16,10 +16,14 @@ namespace {
 constexpr float kAssessInterval = 0.1f;   // s between danger checks
 constexpr float kWalkSpeed = 4.2f;        // m/s the player walks
 constexpr float kRunSpeed = 6.0f;         // m/s a run averages with the turns
-constexpr float kTooClose = 4.0f;         // m: nearer than this the enemy is danger whatever it sees
+constexpr float kTooClose = 2.5f;         // m: nearer than this the enemy is danger whatever it sees
 constexpr float kClearBeforeLeaving = 1.5f;  // s the way must stay clear before a hidden bot comes out
 constexpr float kLookHorizon = 2.0f;      // s ahead the enemy's walk is guessed for the way ahead
-constexpr float kRefugeHorizon = 4.0f;    // s a refuge must stay out of its sight
+constexpr float kRefugeHorizon = 3.0f;    // s a refuge must stay out of its sight
+constexpr float kShutReach = 2.6f;        // m: an open door this near can be shut between it and the bot
+constexpr float kDoorStandOff = 1.3f;     // m from a door's gap to stand clear of its leaf
+constexpr float kImminent = 1.5f;         // s: a spot it will see this soon is left
+constexpr float kRouteLook = 10.0f;       // m of the way ahead that must be out of its sight
 
 const char* kLockButton = "Canvas:UIController.lockButton";
 const char* kHideButton = "Canvas:UIController.hideButton";
@@ -44,7 +48,7 @@ PlayerBot::PlayerBot(Engine& engine) : engine_(engine), controls_(engine) {}
 
 bool PlayerBot::begin(std::string& error) {
     if (!senses_.attach(engine_, error)) return false;
-    if (!routes_.attach(*engine_.scene())) return error = "the house has no floor plan to walk", false;
+    if (!routes_.attach(*engine_.scene(), &senses_)) return error = "the house has no floor plan to walk", false;
 
     // The task, as the tasks window tells it (game time stands still while it is open).
     std::string text;
@@ -121,6 +125,7 @@ void PlayerBot::setMode(Mode m) {
     routeValid_ = false;
     clearFor_ = 0;
     follower_.stop();
+    shutting_ = -1;
     controls_.setMove(Vec2(0));
     controls_.setRun(false);
     note(activity());
@@ -150,12 +155,29 @@ void PlayerBot::beforeFrame(float dt) {
 
 // ---- Danger ---------------------------------------------------------------------------------
 
+bool PlayerBot::tooClose(const Vec3& enemy, const Vec3& spot) const {
+    // Close by with nothing solid between, whatever its eyes meet low down (a table, a bed's end).
+    return flatDistance(enemy, spot) < kTooClose && std::abs(enemy.y - spot.y) < 2.0f &&
+           senses_.clearLine(enemy + Vec3(0, 1.2f, 0), spot + Vec3(0, 1.2f, 0));
+}
+
 bool PlayerBot::seenAny(const std::vector<Vec3>& spots, float horizon) const {
     if (!watch_.known() && now_ - watch_.lastSeen() > 3.0) return false;
-    for (float t = 0; t <= horizon + 1e-3f; t += 0.5f) {
-        const Vec3 e = watch_.predict(routes_, t);
+    watch_.possible(routes_, horizon, enemySpots_, &senses_);
+    for (const Vec3& e : enemySpots_)
         for (const Vec3& s : spots) {
-            if (flatDistance(e, s) < kTooClose && std::abs(e.y - s.y) < 2.0f) return true;
+            if (tooClose(e, s)) return true;
+            if (EnemyWatch::wouldSee(senses_, e, s)) return true;
+        }
+    return false;
+}
+
+bool PlayerBot::seenSoon(const std::vector<Vec3>& spots, float horizon) const {
+    if (!watch_.known() && now_ - watch_.lastSeen() > 3.0) return false;
+    for (float t = 0; t <= horizon + 1e-3f; t += 0.5f) {
+        const Vec3 e = watch_.predict(routes_, t, &senses_);
+        for (const Vec3& s : spots) {
+            if (tooClose(e, s)) return true;
             if (EnemyWatch::wouldSee(senses_, e, s)) return true;
         }
     }
@@ -169,7 +191,7 @@ bool PlayerBot::routeAheadSeen() const {
     if (follower_.active()) {
         std::vector<Vec3> rest;
         follower_.remaining(feet, rest);
-        for (float s = 1.0f; s <= kWalkSpeed * kLookHorizon; s += 1.4f) scratch_.push_back(RoutePlanner::along(rest, s));
+        for (float s = 1.0f; s <= kRouteLook; s += 1.4f) scratch_.push_back(RoutePlanner::along(rest, s));
     }
     return seenAny(scratch_, kLookHorizon);
 }
@@ -180,7 +202,12 @@ void PlayerBot::assess() {
     const bool survive = step_ < steps_.size() && steps_[step_].kind == TaskStep::Kind::Survive && !walkOnly_;
     if (mode_ == Mode::Hidden) return;
     if (hunted) {
-        if (mode_ != Mode::Flee) setMode(Mode::Flee);
+        if (mode_ != Mode::Flee) {
+            if (trace_)
+                note(std::string("noticed; line ") +
+                     (EnemyWatch::wouldSee(senses_, watch_.position(), senses_.feet()) ? "clear" : "blocked"));
+            setMode(Mode::Flee);
+        }
         return;
     }
     if (mode_ == Mode::Flee) setMode(Mode::Task);
@@ -189,17 +216,18 @@ void PlayerBot::assess() {
     switch (mode_) {
         case Mode::Task:
             if (routeAheadSeen()) {
-                // Standing still is enough when the spot itself stays out of its sight.
+                // Standing still is enough unless the spot itself is about to come into its sight.
                 scratch_.assign(1, senses_.feet());
-                setMode(seenAny(scratch_, kRefugeHorizon) ? Mode::Evade : Mode::Hold);
+                setMode(seenSoon(scratch_, kImminent) && doorToShut() < 0 ? Mode::Evade : Mode::Hold);
             }
             break;
         case Mode::Hold: {
             scratch_.assign(1, senses_.feet());
-            if (seenAny(scratch_, kLookHorizon)) {
+            if (seenSoon(scratch_, kImminent) && shutting_ < 0 && doorToShut() < 0) {
                 setMode(Mode::Evade);
                 break;
             }
+            if (shutting_ >= 0) break;
             // Go on once the way ahead has stayed clear for a moment.
             std::vector<Vec3> route;
             if (step_ < steps_.size() || walkOnly_) {
@@ -209,8 +237,7 @@ void PlayerBot::assess() {
                 else if (!stepTarget(steps_[step_], target, arrive)) break;
                 if (routes_.plan(senses_.feet(), target, route)) {
                     scratch_.assign(1, senses_.feet());
-                    for (float s = 1.0f; s <= kWalkSpeed * kLookHorizon; s += 1.4f)
-                        scratch_.push_back(RoutePlanner::along(route, s));
+                    for (float s = 1.0f; s <= kRouteLook; s += 1.4f) scratch_.push_back(RoutePlanner::along(route, s));
                     if (!seenAny(scratch_, kLookHorizon)) {
                         clearFor_ += kAssessInterval;
                         if (clearFor_ >= 0.5f) setMode(Mode::Task);
@@ -269,12 +296,18 @@ bool PlayerBot::findRefuge(bool hunted, Refuge& out) {
         for (float s = 0; s <= length; s += 1.0f) {
             const Vec3 p = RoutePlanner::along(route, s);
             const float t = s / pace;
-            const Vec3 e = watch_.predict(routes_, std::min(t, 3.0f));
+            const Vec3 e = watch_.predict(routes_, std::min(t, 3.0f), &senses_);
             if (flatDistance(p, e) < (hunted ? 2.5f : 3.0f) && std::abs(p.y - e.y) < 2.0f) pastIt = true;
-            if (!hunted && EnemyWatch::wouldSee(senses_, e, p)) ++seen;
+            if (!hunted && (EnemyWatch::wouldSee(senses_, e, p) || EnemyWatch::wouldSee(senses_, watch_.position(), p)))
+                ++seen;
         }
         if (pastIt) continue;
         if (!hunted) {
+            // A shut door on the way would have to be opened, in whatever view lies behind it.
+            bool shutOnWay = false;
+            for (const auto& x : RoutePlanner::doorCrossings(route, senses_))
+                if (senses_.doors()[size_t(x.door)].openFraction() < 0.5f) shutOnWay = true;
+            if (shutOnWay) continue;
             probe.assign(1, route.back());
             if (seenAny(probe, kRefugeHorizon)) continue;
             if (seen > 0) continue;
@@ -306,9 +339,66 @@ void PlayerBot::watchEnemy(float dt) {
 
 // ---- Modes ----------------------------------------------------------------------------------
 
+int PlayerBot::doorToShut() const {
+    if (!watch_.known() && now_ - watch_.lastSeen() > 3.0) return -1;
+    const Vec3 me = senses_.feet(), enemy = watch_.position();
+    int best = -1;
+    float bestDistance = kShutReach;
+    for (size_t i = 0; i < senses_.doors().size(); ++i) {
+        const DoorSight& d = senses_.doors()[i];
+        if (d.openFraction() < 0.5f || d.moving() || std::abs(d.middle.y - me.y) > 1.0f) continue;
+        if (int(i) == gaveUpDoor_ && now_ - gaveUpAt_ < 10.0) continue;
+        const float distance = flatDistance(me, d.middle);
+        if (distance >= bestDistance) continue;
+        // Worth it when the door stands between the enemy and this side of it.
+        // Standing in the gap itself counts as this side: a step back and it is shut.
+        const float mySide = glm::dot(me - d.middle, d.across), itsSide = glm::dot(enemy - d.middle, d.across);
+        if (std::abs(itsSide) < 0.8f || ((mySide < 0) == (itsSide < 0) && std::abs(mySide) > 0.7f)) continue;
+        best = int(i);
+        bestDistance = distance;
+    }
+    return best;
+}
+
+bool PlayerBot::shutDoor(int door, float dt) {
+    const DoorSight& d = senses_.doors()[size_t(door)];
+    if (d.openFraction() < 0.05f && !d.moving()) return true;
+    shutFor_ += dt;
+    if (shutFor_ > 4.0f) {
+        gaveUpDoor_ = door;
+        gaveUpAt_ = now_;
+        return true;
+    }
+    // On this side of it, clear of the leaf's swing, looking at the leaf.
+    const Vec3 me = senses_.feet();
+    const float side = glm::dot(watch_.position() - d.middle, d.across) < 0 ? 1.0f : -1.0f;
+    const Vec3 spot = d.middle + d.across * (side * kDoorStandOff);
+    Vec3 to(spot.x - me.x, 0, spot.z - me.z);
+    const float error = lookToward(senses_, controls_, d.leafCentre(), dt);
+    if (glm::length(to) > 0.3f) {
+        to = glm::normalize(to);
+        const Vec3 f = senses_.player().forward(), r = senses_.player().right();
+        controls_.setMove(Vec2(glm::dot(to, r), glm::dot(to, f)) * 0.8f);
+    } else {
+        controls_.setMove(Vec2(0));
+    }
+    if (!d.moving() && error < 4.0f && senses_.doorOffered() && now_ - shutClickedAt_ > 1.2) {
+        if (controls_.click("Canvas:UIController.doorButton").empty()) shutClickedAt_ = now_;
+    }
+    return false;
+}
+
 void PlayerBot::actHold(float dt) {
-    controls_.setMove(Vec2(0));
     controls_.setRun(false);
+    if (shutting_ < 0) {
+        shutting_ = doorToShut();
+        shutFor_ = 0;
+    }
+    if (shutting_ >= 0) {
+        if (shutDoor(shutting_, dt)) shutting_ = -1;
+        return;
+    }
+    controls_.setMove(Vec2(0));
     watchEnemy(dt);
 }
 

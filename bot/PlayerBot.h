@@ -78,9 +78,16 @@ class PlayerBot {
     // Danger: whether the enemy, where it is and where it will be over `horizon` seconds, sees
     // any of these spots.
     bool seenAny(const std::vector<Vec3>& spots, float horizon) const;
+    bool tooClose(const Vec3& enemy, const Vec3& spot) const;
+    // The same for where it is likely to be (on along its way), not where it might be.
+    bool seenSoon(const std::vector<Vec3>& spots, float horizon) const;
     bool routeAheadSeen() const;
     bool findRefuge(bool hunted, Refuge& out);
     bool tryHide();
+    // An open door near by with the enemy on its far side, or -1.
+    int doorToShut() const;
+    // One frame of shutting it; true once it is shut (or given up).
+    bool shutDoor(int door, float dt);
     void watchEnemy(float dt);
     void note(const std::string& what) const;
 
@@ -110,7 +117,12 @@ class PlayerBot {
     float clearFor_ = 0;     // s the way has been clear while holding or hidden
     Refuge refuge_;
     int fleeBed_ = -1;
-    mutable std::vector<Vec3> scratch_;
+    int shutting_ = -1;  // the door being shut while holding
+    float shutFor_ = 0;
+    double shutClickedAt_ = -1e9;
+    int gaveUpDoor_ = -1;
+    double gaveUpAt_ = -1e9;
+    mutable std::vector<Vec3> scratch_, enemySpots_;
     std::function<void(const std::string&)> trace_;
 };
 

@@ -11,10 +11,12 @@
 namespace hm {
 
 namespace {
+float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 constexpr float kStoreyReach = 1.6f;  // m up or down a target's floor may lie from it
 }
 
-bool RoutePlanner::attach(Scene& scene) {
+bool RoutePlanner::attach(Scene& scene, const BotSenses* doors) {
+    doors_ = doors;
     NavSurface* surface = findNavSurface(scene);
     mesh_ = surface ? surface->mesh() : nullptr;
     return mesh_ != nullptr;
@@ -39,9 +41,56 @@ bool RoutePlanner::plan(const Vec3& from, const Vec3& to, std::vector<Vec3>& cor
     Vec3 start, goal;
     if (!standPoint(from, 1.5f, start) || !standPoint(to, 4.0f, goal)) return false;
     if (!mesh_->findPath(start, goal, corners) || corners.empty()) return false;
+    straightenDoorways(corners);
     const Vec3 flat(to.x - goal.x, 0, to.z - goal.z);
     if (straightEnd && glm::length(flat) > 0.1f) corners.push_back(Vec3(to.x, goal.y, to.z));
     return true;
+}
+
+void RoutePlanner::straightenDoorways(std::vector<Vec3>& corners) const {
+    if (!doors_ || corners.size() < 2) return;
+    constexpr float kApproach = 1.3f;  // m before and after the gap walked square to the wall
+    // A corner on the doorway's own floor, within the approach (one on stairs near it is kept).
+    auto near = [&](const Vec3& p, const DoorSight& d) {
+        return std::abs(glm::dot(p - d.middle, d.across)) < kApproach && flatDistance(p, d.middle) < kApproach + 1.0f &&
+               std::abs(p.y - d.middle.y) < 0.4f;
+    };
+    auto crossings = doorCrossings(corners, *doors_);
+    if (crossings.empty()) return;
+    // Walk the route again, replacing what lies within the approach of each gap by a square pass.
+    std::vector<Vec3> out;
+    out.reserve(corners.size() + 2 * crossings.size());
+    float walked = 0;
+    size_t next = 0;
+    out.push_back(corners.front());
+    for (size_t i = 1; i < corners.size(); ++i) {
+        const Vec3 a = corners[i - 1], b = corners[i];
+        const float leg = glm::distance(a, b);
+        while (next < crossings.size() && crossings[next].at <= walked + leg) {
+            const DoorSight& d = doors_->doors()[size_t(crossings[next].door)];
+            const float way = glm::dot(b - a, d.across) < 0 ? -1.0f : 1.0f;
+            const Vec3 before = d.middle - d.across * (way * kApproach), after = d.middle + d.across * (way * kApproach);
+            // Corners already laid within the approach go; the square pass takes their place.
+            // Only on the doorway's own floor: a corner at the head of a flight stays, so the
+            // way up is walked, not cut.
+            while (out.size() > 1 && near(out.back(), d) && std::abs(out[out.size() - 2].y - d.middle.y) < 0.1f)
+                out.pop_back();
+            if (glm::dot(out.back() - d.middle, d.across) * way < -kApproach * 0.5f &&
+                std::abs(out.back().y - d.middle.y) < 0.1f)
+                out.push_back(Vec3(before.x, d.middle.y, before.z));
+            out.push_back(Vec3(after.x, d.middle.y, after.z));
+            ++next;
+        }
+        // A corner inside the approach beyond the gap is dropped too.
+        bool inApproach = false;
+        if (next > 0) {
+            const DoorSight& d = doors_->doors()[size_t(crossings[next - 1].door)];
+            inApproach = i + 1 < corners.size() && near(b, d) && std::abs(corners[i + 1].y - d.middle.y) < 0.1f;
+        }
+        if (!inApproach) out.push_back(b);
+        walked += leg;
+    }
+    corners = std::move(out);
 }
 
 Vec3 RoutePlanner::slide(const Vec3& from, const Vec3& to) const {
@@ -49,6 +98,17 @@ Vec3 RoutePlanner::slide(const Vec3& from, const Vec3& to) const {
     NavPoint start;
     if (!mesh_->locate(from, start)) return from;
     return mesh_->moveAlongSurface(start, to).position;
+}
+
+Vec3 RoutePlanner::walk(const Vec3& from, const Vec3& toward, float distance, const BotSenses* shutDoors) const {
+    thread_local std::vector<Vec3> route;
+    if (!mesh_ || !mesh_->findPath(from, toward, route) || route.empty()) return slide(from, toward);
+    if (shutDoors)
+        for (const Crossing& c : doorCrossings(route, *shutDoors)) {
+            if (c.at > distance) break;
+            if (shutDoors->doors()[size_t(c.door)].openFraction() < 0.5f) return along(route, std::max(0.0f, c.at - 0.4f));
+        }
+    return along(route, distance);
 }
 
 float RoutePlanner::length(const std::vector<Vec3>& corners) {

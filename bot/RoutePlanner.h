@@ -13,8 +13,9 @@ class BotSenses;
 // floors, stairs and doorways, with the furniture cut out.
 class RoutePlanner {
   public:
-    // False when the scene has no walkable plan.
-    bool attach(Scene& scene);
+    // False when the scene has no walkable plan. With senses, routes go straight through the
+    // middle of each doorway (an open leaf stands beside the gap, and a slant would meet it).
+    bool attach(Scene& scene, const BotSenses* doors = nullptr);
     const NavMesh* mesh() const { return mesh_; }
 
     // The nearest walkable point to `target` within `reach` metres across and 1.6 m up or down.
@@ -26,6 +27,10 @@ class RoutePlanner {
     // Slides from `from` toward `to` over the plan, stopping at walls (where a walker heading
     // that way would be after a while).
     Vec3 slide(const Vec3& from, const Vec3& to) const;
+    // Where a walker from `from` heading for `toward` is after `distance` metres of its way
+    // (through doorways and round corners, unlike a slide).
+    // With senses, the walk ends short of a shut door on the way.
+    Vec3 walk(const Vec3& from, const Vec3& toward, float distance, const BotSenses* shutDoors = nullptr) const;
 
     static float length(const std::vector<Vec3>& corners);
     // The point `distance` metres along the corners (the last corner when the route is shorter).
@@ -39,7 +44,10 @@ class RoutePlanner {
     static std::vector<Crossing> doorCrossings(const std::vector<Vec3>& corners, const BotSenses& senses);
 
   private:
+    void straightenDoorways(std::vector<Vec3>& corners) const;
+
     const NavMesh* mesh_ = nullptr;
+    const BotSenses* doors_ = nullptr;
 };
 
 }  // namespace hm

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "bot/BotRun.h"
+#include "bot/LevelTasks.h"
+#include "bot/PlayerBot.h"
+#include "content/ContentScenes.h"
+#include "front_end/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/core/Scene.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/web/WebRequest.h"
+#include "player/FirstPersonController.h"
+#include "player/ScenarioPlayer.h"
+#include "world/DoorContrScript.h"
+
+namespace hm::test {
+namespace {
+
+BotRunOptions gameOptions() {
+    WebClient::instance().setTransport(std::make_unique<CannedWebTransport>());
+    BotRunOptions options;
+    options.setUp = [](Engine& engine, std::string& error) -> std::shared_ptr<void> {
+        return setUpGame(engine, defaultContentDirectory(), error);
+    };
+    return options;
+}
+
+// Frames until `done` holds or `seconds` of game time have gone by; whether it held.
+template <class F>
+bool runUntil(BotSession& session, double seconds, F done) {
+    const double end = session.seconds() + seconds;
+    while (session.seconds() < end) {
+        if (done()) return true;
+        session.frame();
+    }
+    return done();
+}
+
+void removeEnemy(BotSession& session) {
+    Object* enemy = session.engine().scene()->find("Enemy");
+    ASSERT_NE(enemy, nullptr);
+    enemy->setActive(false);
+}
+
+TEST(LevelRuleTest, TheTaskTextDecidesAndTheObjectsBackItUp) {
+    TaskObjects all;
+    all.key = all.padlock = all.deactivationItem = all.deactivationPlace = true;
+    all.activationItem = all.activationPlace = all.loot = all.home = true;
+    TaskObjects loot;
+    loot.loot = loot.home = true;
+    struct Case {
+        const char* text;
+        TaskObjects objects;
+        LevelRule rule;
+    };
+    const Case cases[] = {
+        {"The front door is padlocked. Find the key and open the padlock.", all, LevelRule::Padlock},
+        {"Find the book that puts them out.", all, LevelRule::Deactivation},
+        {"Find the prayer book and use it at the chest.", all, LevelRule::Deactivation},
+        {"Take them to the car in the garage.", all, LevelRule::LootHome},
+        {"Bring the silver out of the front door. It is locked in the strongroom.", all, LevelRule::LootHome},
+        {"Find the fuel, start the generator and keep away from it while the lights come on.", all,
+         LevelRule::Activation},
+        {"Use the old book at the chest to break the ward, then live through ten seconds more.", all,
+         LevelRule::Finale},
+        // Words the bot does not know: the objects the level holds say what is possible.
+        {"Escape.", loot, LevelRule::LootHome},
+    };
+    for (const Case& c : cases) {
+        LevelRule rule;
+        ASSERT_TRUE(readLevelRule(c.text, c.objects, rule)) << c.text;
+        EXPECT_EQ(rule, c.rule) << c.text;
+    }
+    LevelRule rule;
+    EXPECT_FALSE(readLevelRule("Escape.", TaskObjects{}, rule));
+    // A padlock named in the text but absent from the house is no padlock level.
+    ASSERT_TRUE(readLevelRule("Open the padlock, or carry the silver out.", loot, rule));
+    EXPECT_EQ(rule, LevelRule::LootHome);
+}
+
+TEST(LevelRuleTest, StepsComeInTheOrderTheRuleNeeds) {
+    using K = TaskStep::Kind;
+    const auto finale = stepsFor(LevelRule::Finale);
+    ASSERT_EQ(finale.size(), 3u);
+    EXPECT_EQ(finale[0].kind, K::Collect);
+    EXPECT_EQ(finale[0].object, "ItemForDisactivate");
+    EXPECT_EQ(finale[1].kind, K::UseAt);
+    EXPECT_EQ(finale[1].object, "DisActivateObj");
+    EXPECT_EQ(finale[2].kind, K::Survive);
+    const auto padlock = stepsFor(LevelRule::Padlock);
+    ASSERT_EQ(padlock.size(), 2u);
+    EXPECT_EQ(padlock[0].object, "Key");
+    EXPECT_EQ(padlock[1].kind, K::OpenPadlock);
+}
+
+// From the vestibule of level 1, through its shut door, across the hall, up the stairs and
+// through the study's shut door: all with the stick, the look and the door button.
+TEST(PathFollowingTest, WalksThroughShutDoorsAndUpTheStairs) {
+    BotSession session(1, 1, gameOptions());
+    ASSERT_EQ(session.error(), "");
+    removeEnemy(session);
+    Scene& scene = *session.engine().scene();
+    Object* study = scene.findPath("Waypoints/Study");
+    ASSERT_NE(study, nullptr);
+    auto* vestibuleDoor = scene.findPath("VestibuleDoor/Door")->getComponent<DoorContrScript>();
+    auto* studyDoor = scene.findPath("StudyDoor/Door")->getComponent<DoorContrScript>();
+    ASSERT_FALSE(vestibuleDoor->isOpen);
+    ASSERT_FALSE(studyDoor->isOpen);
+
+    PlayerBot& bot = session.bot();
+    bot.walkTo(study->position());
+    const Vec3 start = session.player().object().position();
+    std::vector<Vec3> route;
+    ASSERT_TRUE(bot.routes().plan(start, study->position(), route));
+    EXPECT_GE(RoutePlanner::doorCrossings(route, bot.senses()).size(), 2u) << "the route passes both doors";
+
+    bool vestibuleOpened = false, studyOpened = false;
+    EXPECT_TRUE(runUntil(session, 30, [&] {
+        vestibuleOpened = vestibuleOpened || vestibuleDoor->isOpen;
+        studyOpened = studyOpened || studyDoor->isOpen;
+        return bot.follower().state() == PathFollower::State::Arrived;
+    }));
+    const Vec3 end = session.player().object().position();
+    EXPECT_LT(glm::distance(Vec2(end.x, end.z), Vec2(study->position().x, study->position().z)), 0.5f);
+    EXPECT_NEAR(end.y, study->position().y, 0.2f) << "upstairs";
+    EXPECT_TRUE(vestibuleOpened);
+    EXPECT_TRUE(studyOpened);
+}
+
+// Beside a bed in level 1's bedroom, the enemy comes in and sees the player: the bot hides at
+// once, is not caught while the hunt lasts, and comes out again once the enemy has gone.
+TEST(HidingTest, HidesWhenTheEnemyComesAndComesOutWhenItHasGone) {
+    BotSession session(1, 1, gameOptions());
+    ASSERT_EQ(session.error(), "");
+    Engine& engine = session.engine();
+    ASSERT_EQ(goTo(engine, "Bed"), "");
+    session.frame();
+    ASSERT_TRUE(session.bot().senses().hideOffered());
+    auto* agent = engine.scene()->find("Enemy")->getComponent<NavAgent>();
+    ASSERT_TRUE(agent->warp(Vec3(10.2f, 3.0f, 3.6f)));
+
+    FirstPersonController& player = session.player();
+    EXPECT_TRUE(runUntil(session, 1.0, [&] { return player.m_IsHidden; }));
+    EXPECT_FALSE(runUntil(session, 16.0, [&] { return player.m_IsCaught; }));
+    EXPECT_TRUE(runUntil(session, 120.0, [&] { return !player.m_IsHidden; })) << "still hidden";
+    EXPECT_FALSE(player.m_IsCaught);
+}
+
+// One level of each rule, from the start to the win, with the task objects in the order the rule
+// needs them (the enemy kept out, so the walk and the task are what is tested).
+class RuleWinTest : public ::testing::TestWithParam<std::pair<int, LevelRule>> {};
+
+TEST_P(RuleWinTest, WinsTheLevel) {
+    const auto [level, rule] = GetParam();
+    BotSession session(level, 1, gameOptions());
+    ASSERT_EQ(session.error(), "");
+    EXPECT_EQ(session.bot().rule(), rule);
+    removeEnemy(session);
+    EXPECT_EQ(session.play(300), BotResult::Outcome::Won) << "at " << session.bot().activity();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRule, RuleWinTest,
+                         ::testing::Values(std::pair{1, LevelRule::Padlock}, std::pair{2, LevelRule::Deactivation},
+                                           std::pair{6, LevelRule::LootHome}, std::pair{10, LevelRule::Activation},
+                                           std::pair{15, LevelRule::Finale}),
+                         [](const auto& p) { return "Level" + std::to_string(p.param.first); });
+
+}  // namespace
+}  // namespace hm::test
