@@ -13,6 +13,13 @@ Engine* g_current = nullptr;
 // Past this many physics steps in one frame the rest of the backlog is dropped, so a stall
 // does not snowball into ever longer frames.
 constexpr int kMaxPhysicsStepsPerFrame = 8;
+
+// The entry of a list kept in attach order that has this place, or where it would go.
+template <class List>
+auto placeOf(List& entries, uint64_t order) {
+    return std::lower_bound(entries.begin(), entries.end(), order,
+                            [](const auto& e, uint64_t o) { return e.order < o; });
+}
 }  // namespace
 
 Engine::Engine() {
@@ -95,13 +102,16 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
             if (auto owned = scene_->detach(*o)) kept.push_back(std::move(owned));
         }
         // Everything else ends with its scene: disabled, removed, then freed.
-        for (Component* c : components_) {
+        for (const Stepper& entry : components_) {
+            Component* c = entry.component;
+            if (!c) continue;
             bool keep = false;
             for (auto& k : kept)
                 if (c->object().isDescendantOf(k.get())) keep = true;
             if (keep) continue;
             if (c->wasActive_) c->onDisabled();
             c->removed_ = true;
+            componentsDirty_ = true;
             leaveSteps(*c);
             c->onRemoved();
         }
@@ -169,16 +179,8 @@ void Engine::activateTree(Object& root) {
 void Engine::componentAttached(Component& c) {
     if (c.order_ != 0) return;  // attached once, kept across loads
     c.order_ = nextOrder_++;
-    components_.push_back(&c);
+    components_.push_back({c.order_, &c});
 }
-
-namespace {
-template <class List>
-auto placeOf(List& entries, uint64_t order) {
-    return std::lower_bound(entries.begin(), entries.end(), order,
-                            [](const auto& e, uint64_t o) { return e.order < o; });
-}
-}  // namespace
 
 void Engine::joinSteps(Component& c) {
     if (c.order_ == 0) return;
@@ -231,8 +233,9 @@ void Engine::componentGone(Component& c) {
     for (auto& call : calls_)
         if (call.owner == &c) call.dead = true;
     leaveSteps(c);
-    auto it = std::find(components_.begin(), components_.end(), &c);
-    if (it != components_.end()) *it = nullptr, componentsDirty_ = true;
+    auto it = placeOf(components_, c.order_);
+    if (c.order_ != 0 && it != components_.end() && it->order == c.order_)
+        it->component = nullptr, componentsDirty_ = true;
     auto st = std::find(startQueue_.begin(), startQueue_.end(), &c);
     if (st != startQueue_.end()) *st = nullptr;
 }
@@ -404,9 +407,11 @@ void Engine::compact() {
                                    }),
                     routines_.end());
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](auto& c) { return c.dead; }), calls_.end());
-    components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                     [](Component* c) { return c == nullptr || c->removed_; }),
-                      components_.end());
+    // Only after something went: the list is as long as the scene.
+    if (componentsDirty_)
+        components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                         [](const Stepper& e) { return !e.component || e.component->removed_; }),
+                          components_.end());
     componentsDirty_ = false;
     compactSteps();
 }
@@ -422,6 +427,7 @@ void Engine::removeNow(Object& o) {
             c->onDisabled();
         }
         c->removed_ = true;
+        componentsDirty_ = true;
         leaveSteps(*c);
         c->onRemoved();
         c->stopAllRoutines();

@@ -196,7 +196,7 @@ private:
     bool quitRequested_ = false;
     int screenWidth_ = 1920, screenHeight_ = 1080;
 
-    std::vector<Component*> components_;     // live scene components in attach order
+    std::vector<Stepper> components_;        // live scene components in attach order
     std::vector<Component*> startQueue_;
     std::vector<RoutineEntry> routines_;
     std::vector<ScheduledCall> calls_;
@@ -205,8 +205,9 @@ private:
     std::vector<Object*> moved_;
     StepList steps_[kStepKinds];
     uint64_t nextOrder_ = 1;
+    bool componentsDirty_ = false;  // some entry of components_ went or was removed
     uint64_t nextRoutineId_ = 1;
-    bool componentsDirty_ = false;
+
 };
 
 }  // namespace hm

@@ -187,12 +187,45 @@ btDefaultCollisionConstructionInfo poolSizes() {
     return info;
 }
 
+// Bullet looks for a body to remove along its whole list of simulated bodies; a house strewn
+// with tens of thousands of items then took seconds to clear. This world keeps each body's place
+// in that list (in its second user index) and removes it the same way, swapped with the last.
+struct HouseWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void addRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::addRigidBody(body);
+        notePlace(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        notePlace(body);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        int i = body->getUserIndex2();
+        auto& list = m_nonStaticRigidBodies;
+        if (i >= 0 && i < list.size() && list[i] == body) {
+            btRigidBody* last = list[list.size() - 1];
+            list[i] = last;
+            last->setUserIndex2(i);
+            list.pop_back();
+        } else {
+            list.remove(body);
+        }
+        body->setUserIndex2(-1);
+        btCollisionWorld::removeCollisionObject(body);
+    }
+    void notePlace(btRigidBody* body) {
+        auto& list = m_nonStaticRigidBodies;
+        body->setUserIndex2(list.size() > 0 && list[list.size() - 1] == body ? list.size() - 1 : -1);
+    }
+};
+
 struct PhysicsParts {
     btDefaultCollisionConfiguration configuration{poolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    HouseWorld world{&dispatcher, &broadphase, &solver, &configuration};
     PairFilter filter;
     std::vector<btCollisionObject*> candidates;  // reused by the trigger pass
 };
