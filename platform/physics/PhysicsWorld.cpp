@@ -550,9 +550,10 @@ void PhysicsWorld::rebuildBody(BodyEntry& b) {
     b.rigid->setWorldTransform(pose);
     b.rigid->setInterpolationWorldTransform(pose);
     b.layer = clampLayer(o.layer());
-    parts_->world.addRigidBody(b.rigid.get(), 1 << b.layer, filterMask(b.layer));
-    b.inWorld = true;
-    b.mass = -1;  // mass, inertia and the kinematic flag are worked out again
+    // The settings pass adds it to the world once its mass, inertia and kinematic flag are worked
+    // out: each removal from Bullet's broadphase looks at every pair in the house.
+    b.inWorld = false;
+    b.mass = -1;
     applySettings(b);
     b.pose = o.poseVersion();
     b.shapeDirty = false;
@@ -1020,6 +1021,15 @@ void PhysicsWorld::sceneUnloading(Scene&) {
     // The old scene's contacts end with it, without events.
     unloading_ = true;
     pendingLeaves_.clear();
+    // Its bodies and colliders leave one by one next, and each would have Bullet look through
+    // every pair of the house: the pairs go first, last to first. What is kept across the load
+    // pairs up again as it moves.
+    btOverlappingPairCache* cache = parts_->broadphase.getOverlappingPairCache();
+    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+    while (pairs.size() > 0) {
+        btBroadphasePair& last = pairs[pairs.size() - 1];
+        cache->removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, &parts_->dispatcher);
+    }
 }
 
 // Lookups for queries.
