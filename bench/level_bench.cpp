@@ -132,7 +132,7 @@ class Level {
                 message = "no place for loose items";
                 return false;
             }
-            const char* kinds[] = {"can", "book"};  // boxes, which stack
+            const char* kinds[] = {"can", "book"};  // boxes, which pile up steadily
             std::vector<Object*> made;
             for (const char* kind : kinds) {
                 Object* t = builder_->buildTemplate(kind, scratch_, diagnostics);
@@ -192,7 +192,7 @@ const std::vector<Vec3>& restingSpots() {
                 for (float z = 0.2f; z < 15; z += 0.4f) {
                     auto hit = down(Vec3(x, top, z));
                     if (!hit || hit->normal.y < 0.95f) continue;
-                    // Off the enemy's walkable surface, so its rounds do not keep them awake.
+                    // Off the enemy's walkable surface, so its rounds seldom wake them.
                     if (mesh && mesh->isOnMesh(hit->point, 0.3f)) continue;
                     // Flat all round and clear of walls, so nothing tips or leans.
                     bool clear = true;

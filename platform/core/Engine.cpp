@@ -148,6 +148,7 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
         raw->setSceneRecursive(scene_.get());
         scene_->roots_.push_back(std::move(k));
     }
+    if (!carried.empty()) scene_->structureChanged();
     // Components of kept objects stay in components_; the new scene's join in load order.
     scene_->live_ = true;
     for (size_t i = 0; i < scene_->roots_.size(); ++i) {
@@ -434,6 +435,7 @@ void Engine::removeNow(Object& o) {
         c->cancelAllScheduledCalls();
     }
     o.removed_ = true;
+    if (o.scene_) o.scene_->structureChanged();
 }
 
 void Engine::runFrame(double dt) {

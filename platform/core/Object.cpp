@@ -126,6 +126,7 @@ Object* Object::addChild(std::unique_ptr<Object> child) {
     raw->parent_ = this;
     raw->setSceneRecursive(scene_);
     children_.push_back(std::move(child));
+    if (scene_) scene_->structureChanged();
     raw->refreshHierarchyActive();
     raw->touch();
     if (scene_ && scene_->live_) Engine::current().activateTree(*raw);
@@ -164,6 +165,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
         localScale_ = worldScale / ps;
     }
+    if (scene_) scene_->structureChanged();
     touch();
     refreshHierarchyActive();
     if (scene_ && scene_->live_ && wasActive != activeInHierarchy()) updateActivation();
@@ -236,6 +238,7 @@ Component* Object::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    if (scene_) scene_->structureChanged();
     if (scene_ && scene_->live_) {
         Engine::current().componentAttached(*raw);
         updateActivation();

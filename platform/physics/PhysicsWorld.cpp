@@ -898,6 +898,7 @@ bool PhysicsWorld::touches(ColliderEntry& t, ColliderEntry& o, const btCollision
 void PhysicsWorld::updateContact(ColliderEntry& t, ColliderEntry& o, bool touching,
                                  std::vector<TriggerEvent>& events) {
     auto& list = t.contacts;
+    if (!touching && list.empty()) return;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.other == &o; });
     if (touching) {
         if (it != list.end()) {
