@@ -45,6 +45,11 @@ Component* findComponentOn(Object* o, bool (*matches)(Component*)) {
 
 Object::Object(std::string name) : name_(std::move(name)) {}
 
+void Object::setName(std::string n) {
+    name_ = std::move(n);
+    if (scene_) scene_->structureChanged();  // lists made by name
+}
+
 Object::~Object() {
     if (noted_ && Engine::exists()) Engine::current().forgetMoved(*this);
     // Components first: their removal hooks may still look at the object.
