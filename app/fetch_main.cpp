@@ -48,9 +48,10 @@ int main(int argc, char** argv) {
     hm::WebRequestOptions options;
     long connectMs = options.connectTimeout.count(), totalMs = options.totalTimeout.count();
     std::vector<std::string> addresses;
-    hm::CommandLine cli("hushmoor-fetch", "[options] URL",
-                        "Fetches one http or https address and writes one line, 'status CODE' followed by the body,\n"
-                        "or 'error TEXT', to stdout. Exit 0 when it reported a result, 2 on bad usage.");
+    hm::CommandLine cli(
+        "hushmoor-fetch", "[options] URL",
+        "Fetches one http or https address and writes one line, 'status CODE' followed by the body,\n"
+        "or 'error TEXT', to stdout. Exit 0 when it reported a result, 2 on bad usage.");
     cli.integer("--max-bytes", "N", "a longer body is an error (default 65536)", options.maxBodyBytes);
     cli.integer("--connect-timeout-ms", "N", "time to set up the connection (default 10000)", connectMs, 0L);
     cli.integer("--total-timeout-ms", "N", "time for the whole transfer, redirects included (default 30000)",

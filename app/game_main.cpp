@@ -59,7 +59,8 @@ struct Options {
 
 // Reads the options; an exit code when the program is done (help, version, a usage error).
 std::optional<int> parse(int argc, char** argv, Options& o) {
-    hm::CommandLine cli("hushmoor", "[options]", "The game in a window, with sound, keyboard, mouse, gamepad and touch.");
+    hm::CommandLine cli("hushmoor", "[options]",
+                        "The game in a window, with sound, keyboard, mouse, gamepad and touch.");
     cli.text("--data-dir", "DIR", "keep preferences and the log in DIR", o.dataDir);
     cli.text("--scene", "NAME", "start in this scene instead of the logo", o.scene);
     cli.value("--size", "WxH", "window size (default 1280x720)", [&o](const std::string& v) -> std::string {
@@ -76,8 +77,8 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     cli.flag("--ad-demo", "show a placeholder panel wherever an ad would be shown", o.adDemo);
     cli.integer("--frames", "N", "run N frames, then exit", o.frames, 1L);
     cli.text("--screenshot", "FILE.png", "with --frames: write the last frame's picture", o.screenshot);
-    cli.text("--content", "DIR", "scene data folder (default: the installed data, or the source tree's content/)",
-             o.contentDir);
+    cli.text("--content", "DIR",
+             "scene data folder (default: the installed data, or the source tree's content/)", o.contentDir);
     cli.integer("--seed", "N",
                 "seed the random source with N (default: from the clock; the log\n"
                 "names the seed of every run, so a run can be played again)",
@@ -94,7 +95,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
              o.benchmark);
     cli.epilogue(
         "Keys: WASD move, mouse look, Shift run, Space jump, E use, F eat, right mouse throw,\n"
-        "Tab tasks, Escape back, F11 fullscreen, F3 debug overlay.");
+        "Tab tasks, Escape back, F1 help, F11 fullscreen, F3 debug overlay.");
     return cli.parse(argc, argv);
 }
 
@@ -294,6 +295,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;
     }
+    // The help describes the keys and the mouse unless the mouse stands in for a finger.
+    hm::KeysAndMouse = !options.touch;
     // Store pages open in the system's browser; the desktop has no ad network, only the demo panel.
     hm::setAddressOpener(std::make_unique<hm::SdlAddressOpener>());
     hm::setAdService(std::make_unique<hm::DesktopAdService>(options.adDemo));

@@ -25,19 +25,22 @@ int main(int argc, char** argv) {
     double botTime = 600;
     bool botTrace = false;
 
-    hm::CommandLine cli("hushmoor-sim", "[options] SCRIPT...\n   or: hushmoor-sim --bot LEVEL|all [--seed N | --seeds FIRST-LAST] [--bot-time SECONDS]",
-                        "Runs scenario scripts headless, each in a fresh process state, and ends with 'N passed, M "
-                        "failed'.\nExit 0 when every check passes, 1 when a check fails, 2 for a script, content or "
-                        "usage error.\n"
-                        "With --bot a player bot plays the level (1 to 15, or all fifteen) through the player's own\n"
-                        "inputs and prints 'bot: level N seed S won|caught|timed-out after T s' (and, for several\n"
-                        "games, a table and the win count). Exit 0 only when it won every game.");
+    hm::CommandLine cli(
+        "hushmoor-sim",
+        "[options] SCRIPT...\n   or: hushmoor-sim --bot LEVEL|all [--seed N | --seeds FIRST-LAST] "
+        "[--bot-time SECONDS]",
+        "Runs scenario scripts headless, each in a fresh process state, and ends with 'N passed, M "
+        "failed'.\nExit 0 when every check passes, 1 when a check fails, 2 for a script, content or "
+        "usage error.\n"
+        "With --bot a player bot plays the level (1 to 15, or all fifteen) through the player's own\n"
+        "inputs and prints 'bot: level N seed S won|caught|timed-out after T s' (and, for several\n"
+        "games, a table and the win count). Exit 0 only when it won every game.");
     cli.number("--frame-time", "S", "seconds per simulated frame, above 0 and below 1 (default 0.0166667)",
                options.frameTime, 0, 1, true);
     cli.integer("--seed", "N", "the random source's seed before each script (default 1)", options.seed);
     cli.text("--data-dir", "DIR", "keep preferences in DIR (default: in memory, nothing on disk)", dataDir);
-    cli.text("--content", "DIR", "scene data folder (default: the installed data, or the source tree's content/)",
-             contentDir);
+    cli.text("--content", "DIR",
+             "scene data folder (default: the installed data, or the source tree's content/)", contentDir);
     cli.value("--bot", "LEVEL|all", "play a level (or all fifteen) with the player bot",
               [&botLevels](const std::string& v) -> std::string {
                   int level = 0;
@@ -61,10 +64,11 @@ int main(int argc, char** argv) {
                   lastSeed = to;
                   return {};
               });
-    cli.number("--bot-time", "S", "with --bot: game seconds before a game counts as timed out (default 600)", botTime,
-               0, 86400, true);
+    cli.number("--bot-time", "S", "with --bot: game seconds before a game counts as timed out (default 600)",
+               botTime, 0, 86400, true);
     cli.flag("--bot-trace", "with --bot: a line on stderr at every change of the bot's mind", botTrace);
-    cli.flag("--check-content", "build every scene of the build list, report each error, exit 0 only if all build",
+    cli.flag("--check-content",
+             "build every scene of the build list, report each error, exit 0 only if all build",
              checkContent);
     cli.flag("--quiet", "no log lines on stderr", [] { hm::setLogToStderr(false); });
     cli.operands(scripts);

@@ -10,6 +10,7 @@ void defineGameValues() {
     v.defineVariable<int>("CurrentControlType", CurrentControlType, 0);
     v.defineVariable<bool>("AdsOff", AdsOff, false);
     v.defineVariable<int>("PlayerFloor", PlayerFloor, 1);
+    v.defineVariable<bool>("KeysAndMouse", KeysAndMouse, false);
 }
 
 }  // namespace hm

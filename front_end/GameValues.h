@@ -12,8 +12,11 @@ inline int32_t CurrentControlType = 0;
 inline bool AdsOff = false;
 // The storey the player is on; never reset by a level load.
 inline int32_t PlayerFloor = 1;
+// True while the game is played with keys and mouse (or a gamepad) rather than the touch screen:
+// the windowed game without --touch sets it, so the help describes the controls in use.
+inline bool KeysAndMouse = false;
 
-// Registers the four with the process-value table (names without '$') and their start values.
+// Registers these with the process-value table (names without '$') and their start values.
 void defineGameValues();
 
 }  // namespace hm

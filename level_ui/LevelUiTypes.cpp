@@ -2,6 +2,7 @@
 
 #include "front_end/ControlTypeScript.h"
 #include "level_ui/BackKey.h"
+#include "level_ui/InterfaceVariants.h"
 #include "level_ui/MinimapCameraScript.h"
 #include "level_ui/SoundContr.h"
 #include "level_ui/UIController.h"
@@ -77,6 +78,14 @@ void registerLevelUiTypes(Registry& r) {
         .field("sceneName", &MenuButton::sceneName)
         .operation("ButtonClick", &MenuButton::ButtonClick);
     r.add<SceneExit>("SceneExit");
+    r.add<LevelVariant>("LevelVariant")
+        .field("level", &LevelVariant::level)
+        .field("shown", &LevelVariant::shown)
+        .field("hidden", &LevelVariant::hidden);
+    r.add<ControlsVariant>("ControlsVariant")
+        .field("swipe", &ControlsVariant::swipe)
+        .field("joystick", &ControlsVariant::joystick)
+        .field("keysAndMouse", &ControlsVariant::keysAndMouse);
 }
 
 }  // namespace hm

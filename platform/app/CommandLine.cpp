@@ -36,9 +36,13 @@ void CommandLine::value(const std::string& name, const std::string& valueName, c
     add({name, valueName, help, std::move(take), {}});
 }
 
-void CommandLine::operands(std::vector<std::string>& target) { operands_ = &target; }
+void CommandLine::operands(std::vector<std::string>& target) {
+    operands_ = &target;
+}
 
-void CommandLine::epilogue(const std::string& text) { epilogue_ = text; }
+void CommandLine::epilogue(const std::string& text) {
+    epilogue_ = text;
+}
 
 const CommandLine::Option* CommandLine::find(std::string_view name) const {
     for (auto& o : options_)
@@ -63,7 +67,8 @@ std::string CommandLine::rangeText(double min, double max, bool closed) {
         return std::string(buf);
     };
     const bool low = min > -1e18, high = max < 1e18;
-    if (low && high) return (closed ? " from " : " between ") + show(min) + (closed ? " to " : " and ") + show(max);
+    if (low && high)
+        return (closed ? " from " : " between ") + show(min) + (closed ? " to " : " and ") + show(max);
     if (low) return closed ? " of " + show(min) + " or more" : " above " + show(min);
     if (high) return closed ? " of " + show(max) + " or less" : " below " + show(max);
     return {};
@@ -134,8 +139,10 @@ std::string CommandLine::helpText() const {
         std::string head = "  " + left;
         // Help lines start in one column; a long option name gets its help on the next line.
         constexpr size_t kColumn = 26;
-        if (head.size() + 2 > kColumn) head += "\n" + std::string(kColumn, ' ');
-        else head.resize(kColumn, ' ');
+        if (head.size() + 2 > kColumn)
+            head += "\n" + std::string(kColumn, ' ');
+        else
+            head.resize(kColumn, ' ');
         // Continuation lines of a help text line up under its first.
         std::string body;
         for (char c : help) {

@@ -35,9 +35,8 @@ class CommandLine {
 
     // A whole number from min to max, nothing else on the line ("12abc" is refused).
     template <class Int>
-    void integer(const std::string& name, const std::string& valueName, const std::string& help,
-                 Int& target, Int min = std::numeric_limits<Int>::lowest(),
-                 Int max = std::numeric_limits<Int>::max()) {
+    void integer(const std::string& name, const std::string& valueName, const std::string& help, Int& target,
+                 Int min = std::numeric_limits<Int>::lowest(), Int max = std::numeric_limits<Int>::max()) {
         value(name, valueName, help, wholeNumber<Int>([&target](Int v) { target = v; }, min, max));
     }
     // The same for a value that may stay unset.
@@ -50,8 +49,8 @@ class CommandLine {
 
     // A finite number; with `open` the ends of the range are excluded.
     template <class Real>
-    void number(const std::string& name, const std::string& valueName, const std::string& help,
-                Real& target, double min = -std::numeric_limits<double>::max(),
+    void number(const std::string& name, const std::string& valueName, const std::string& help, Real& target,
+                double min = -std::numeric_limits<double>::max(),
                 double max = std::numeric_limits<double>::max(), bool open = false) {
         static_assert(std::is_floating_point_v<Real>);
         value(name, valueName, help, [&target, min, max, open](const std::string& v) -> std::string {
@@ -87,7 +86,8 @@ class CommandLine {
         static_assert(std::is_integral_v<Int>);
         Int read{};
         auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), read);
-        if (failed != std::errc() || end != text.data() + text.size() || read < min || read > max) return false;
+        if (failed != std::errc() || end != text.data() + text.size() || read < min || read > max)
+            return false;
         out = read;
         return true;
     }
@@ -97,7 +97,8 @@ class CommandLine {
     static Take wholeNumber(std::function<void(Int)> set, Int min, Int max) {
         return [set = std::move(set), min, max](const std::string& v) -> std::string {
             Int read{};
-            if (!readWhole(v, read, min, max)) return "takes a whole number" + rangeText(double(min), double(max), true);
+            if (!readWhole(v, read, min, max))
+                return "takes a whole number" + rangeText(double(min), double(max), true);
             set(read);
             return {};
         };
@@ -105,7 +106,7 @@ class CommandLine {
 
     struct Option {
         std::string name, valueName, help;
-        Take take;                  // with a value
+        Take take;                   // with a value
         std::function<void()> seen;  // without
     };
     static std::string rangeText(double min, double max, bool closed);

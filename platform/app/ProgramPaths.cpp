@@ -47,7 +47,8 @@ std::string findContentDirectory(const std::string& programDir) {
     std::string installed = installedDataDirectory(programDir);
     if (!installed.empty() && isFile(fs::path(installed) / "build.toml")) return installed;
     fs::path source = fs::path(build_layout::sourceDirectory()) / "content";
-    if (!programDir.empty() && inBuildTree(programDir) && isFile(source / "build.toml")) return source.string();
+    if (!programDir.empty() && inBuildTree(programDir) && isFile(source / "build.toml"))
+        return source.string();
     return {};
 }
 

@@ -40,14 +40,21 @@ bool startLogFile(const std::string& directory, std::string_view firstLine, std:
     stopLogFile();
     auto& s = state();
     const std::string path = directory + "/log.txt", previous = directory + "/log.1.txt";
-    // rename() moves a link itself, never what it points to.
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && ::rename(path.c_str(), previous.c_str()) != 0) {
-        error = "cannot keep the last log as " + previous + ": " + std::strerror(errno);
-        return false;
+    int fd = -1;
+    // Another copy of the game starting at the same moment may put a new log in place between the
+    // two steps; then that one is kept aside too. Never more than a few rounds.
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        // rename() moves a link itself, never what it points to.
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && ::rename(path.c_str(), previous.c_str()) != 0 &&
+            errno != ENOENT) {
+            error = "cannot keep the last log as " + previous + ": " + std::strerror(errno);
+            return false;
+        }
+        // O_EXCL: made here and now, so nothing planted in its place is ever opened.
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    // O_EXCL: made here and now, so nothing planted in its place between the two steps is opened.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot make " + path + ": " + std::strerror(errno);
         return false;
@@ -69,8 +76,14 @@ void stopLogFile() {
     s.file = nullptr;
 }
 
-const std::vector<std::string>& loggedLines() { return state().lines; }
-void clearLoggedLines() { state().lines.clear(); }
-void setLogToStderr(bool on) { state().toStderr = on; }
+const std::vector<std::string>& loggedLines() {
+    return state().lines;
+}
+void clearLoggedLines() {
+    state().lines.clear();
+}
+void setLogToStderr(bool on) {
+    state().toStderr = on;
+}
 
 }  // namespace hm

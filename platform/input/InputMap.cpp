@@ -20,7 +20,7 @@ constexpr ActionInfo kActions[kActionCount] = {
     {"eat", "Eat", ActionContext::Play, "action.eat"},
     {"throw", "Throw", ActionContext::Play, "action.throw"},
     {"tasks", "Tasks", ActionContext::Play, "action.tasks"},
-    {"help", "Help", ActionContext::Always, "action.help"},
+    {"help", "Help", ActionContext::Play, "action.help"},
     // The device back key of a phone is the virtual key "escape".
     {"back", "escape", ActionContext::Always, "action.back"},
     {"menu_up", "MenuUp", ActionContext::Menu, "action.menu_up"},
@@ -128,7 +128,8 @@ void InputBindings::resetToDefaults() {
     set(Action::Eat, {"f", "pad:y"});
     set(Action::Throw, {"mouse:right", "pad:rt"});
     set(Action::Tasks, {"tab", "pad:back"});
-    set(Action::Help, {"f1"});
+    // Start opens the help in play and confirms in a window (the help's own back button among them).
+    set(Action::Help, {"f1", "pad:start"});
     set(Action::Back, {"escape", "pad:b"});
     set(Action::MenuUp, {"up", "w", "pad:up"});
     set(Action::MenuDown, {"down", "s", "pad:down"});

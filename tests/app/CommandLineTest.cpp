@@ -1,5 +1,3 @@
-#include "platform/app/CommandLine.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/CommandLine.h"
 #include "platform/app/Version.h"
 
 namespace hm {
@@ -69,8 +68,10 @@ TEST(CommandLineTest, ReadsValuesInBothFormsAndRefusesWhatDoesNotRead) {
         SCOPED_TRACE(joined);
         Parsed p = parseArgs(c.args);
         EXPECT_EQ(p.exitCode, c.exitCode);
-        if (c.error.empty()) EXPECT_EQ(p.error, "");
-        else EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+        if (c.error.empty())
+            EXPECT_EQ(p.error, "");
+        else
+            EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
     }
 
     Parsed p = parseArgs({"--seed", "42", "--frame-time=0.02", "a.hms", "--quiet", "--frames=7", "b.hms"});
@@ -95,8 +96,8 @@ TEST(CommandLineTest, WithoutOperandsAStrayWordIsAnError) {
 TEST(CommandLineTest, HelpListsEveryOptionAndVersionNamesTheRelease) {
     Parsed help = parseArgs({"--help"});
     EXPECT_EQ(help.output.rfind("Usage: prog [options] FILE...\n\nDoes a thing.\n", 0), 0u) << help.output;
-    for (const char* line : {"  --seed N", "  --frame-time S", "  --data-dir DIR", "  --quiet", "  --version",
-                             "  --help"})
+    for (const char* line :
+         {"  --seed N", "  --frame-time S", "  --data-dir DIR", "  --quiet", "  --version", "  --help"})
         EXPECT_NE(help.output.find(line), std::string::npos) << line << "\n" << help.output;
 
     Parsed version = parseArgs({"--version"});

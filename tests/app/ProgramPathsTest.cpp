@@ -1,11 +1,11 @@
-#include "platform/app/ProgramPaths.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/app/ProgramPaths.h"
 #include "platform/app/Version.h"
 
 namespace hm {
@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 
 // An install tree outside the build directory: usr/bin, usr/share/hushmoor, usr/libexec/hushmoor.
 struct InstallTree : ::testing::Test {
-    fs::path root = fs::path(::testing::TempDir()) /
-                    ("hm-paths-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path root =
+        fs::path(::testing::TempDir()) / ("hm-paths-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path bin = root / "usr/bin";
     fs::path data = (bin / build_layout::dataFromPrograms()).lexically_normal();
     fs::path helpers = (bin / build_layout::helpersFromPrograms()).lexically_normal();

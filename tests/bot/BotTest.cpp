@@ -97,7 +97,7 @@ TEST(LevelRuleTest, StepsComeInTheOrderTheRuleNeeds) {
     EXPECT_EQ(padlock[1].kind, K::OpenPadlock);
 }
 
-// From the vestibule of level 1, through its shut door, across the hall, up the stairs and
+// From the lobby of level 1, through its shut door, across the hall, up the stairs and
 // through the study's shut door: all with the stick, the look and the door button.
 TEST(PathFollowingTest, WalksThroughShutDoorsAndUpTheStairs) {
     BotSession session(1, 1, gameOptions());
@@ -106,9 +106,15 @@ TEST(PathFollowingTest, WalksThroughShutDoorsAndUpTheStairs) {
     Scene& scene = *session.engine().scene();
     Object* study = scene.findPath("Waypoints/Study");
     ASSERT_NE(study, nullptr);
-    auto* vestibuleDoor = scene.findPath("VestibuleDoor/Door")->getComponent<DoorContrScript>();
-    auto* studyDoor = scene.findPath("StudyDoor/Door")->getComponent<DoorContrScript>();
-    ASSERT_FALSE(vestibuleDoor->isOpen);
+    auto doorOf = [&](const char* path) -> DoorContrScript* {
+        Object* o = scene.findPath(path);
+        return o ? o->getComponent<DoorContrScript>() : nullptr;
+    };
+    auto* lobbyDoor = doorOf("LobbyDoor/Door");
+    auto* studyDoor = doorOf("StudyDoor/Door");
+    ASSERT_NE(lobbyDoor, nullptr);
+    ASSERT_NE(studyDoor, nullptr);
+    ASSERT_FALSE(lobbyDoor->isOpen);
     ASSERT_FALSE(studyDoor->isOpen);
 
     PlayerBot& bot = session.bot();
@@ -118,16 +124,16 @@ TEST(PathFollowingTest, WalksThroughShutDoorsAndUpTheStairs) {
     ASSERT_TRUE(bot.routes().plan(start, study->position(), route));
     EXPECT_GE(RoutePlanner::doorCrossings(route, bot.senses()).size(), 2u) << "the route passes both doors";
 
-    bool vestibuleOpened = false, studyOpened = false;
+    bool lobbyOpened = false, studyOpened = false;
     EXPECT_TRUE(runUntil(session, 30, [&] {
-        vestibuleOpened = vestibuleOpened || vestibuleDoor->isOpen;
+        lobbyOpened = lobbyOpened || lobbyDoor->isOpen;
         studyOpened = studyOpened || studyDoor->isOpen;
         return bot.follower().state() == PathFollower::State::Arrived;
     }));
     const Vec3 end = session.player().object().position();
     EXPECT_LT(glm::distance(Vec2(end.x, end.z), Vec2(study->position().x, study->position().z)), 0.5f);
     EXPECT_NEAR(end.y, study->position().y, 0.2f) << "upstairs";
-    EXPECT_TRUE(vestibuleOpened);
+    EXPECT_TRUE(lobbyOpened);
     EXPECT_TRUE(studyOpened);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,8 +15,10 @@ using namespace hm;
 // OpenAL Soft's wave-file output stands in for a sound card, so the real backend plays in CI.
 TEST(OpenAlDeviceTest, PlaysAClipIntoTheWaveFileOutput) {
     std::string dir = ::testing::TempDir();
-    std::string wav = dir + "/hushmoor-openal-out.wav";
-    std::string conf = dir + "/hushmoor-alsoft.conf";
+    // Named per process: other runs of the suite on this machine share the folder.
+    const std::string tag = std::to_string(::getpid());
+    std::string wav = dir + "/hushmoor-openal-out-" + tag + ".wav";
+    std::string conf = dir + "/hushmoor-alsoft-" + tag + ".conf";
     std::remove(wav.c_str());
     {
         std::ofstream c(conf);
@@ -41,6 +44,8 @@ TEST(OpenAlDeviceTest, PlaysAClipIntoTheWaveFileOutput) {
     std::ifstream in(wav, std::ios::binary);
     ASSERT_TRUE(in) << "no wave output written";
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(wav.c_str());
+    std::remove(conf.c_str());
     ASSERT_GT(bytes.size(), 44u + 4096u);
     // Somewhere after the header the tone must be there, not silence.
     int loud = 0;

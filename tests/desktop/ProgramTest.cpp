@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -22,9 +24,12 @@ TEST(GameProgramTest, WithoutADisplayItSaysSoInOneLineAndExitsWithTwo) {
     const char* dir = std::getenv("HM_BUILD_DIR");
     std::string program = std::string(dir ? dir : ".") + "/hushmoor";
     int code = -1;
-    std::string out = runCapturing("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + program +
-                                       "' --data-dir '" + ::testing::TempDir() + "/hm-nodisplay'",
-                                   code);
+    // Per process: other runs of the suite on this machine share the temporary folder.
+    const std::string data = ::testing::TempDir() + "/hm-nodisplay-" + std::to_string(::getpid());
+    std::string out = runCapturing(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + program + "' --data-dir '" + data + "'",
+        code);
+    std::filesystem::remove_all(data);
     EXPECT_EQ(code, 2);
     EXPECT_EQ(out, "hushmoor: no display to open a window on; for headless runs use hushmoor-sim\n");
 }

@@ -42,7 +42,8 @@ TEST(InputBindings, ConflictsOnlyBetweenActionsHeardTogether) {
         // Back is heard everywhere, so it meets play and menu actions alike.
         {Action::Back, "e", {{"e", Action::Use, Action::Back}}},
         {Action::Confirm, "tab", {}},  // a menu key and a play key
-        {Action::Help, "return", {{"return", Action::Help, Action::Confirm}}},
+        {Action::Fullscreen, "return", {{"return", Action::Confirm, Action::Fullscreen}}},
+        {Action::Help, "return", {}},  // help is a play action: Start opens it in play, confirms in a window
     };
     for (const Case& c : cases) {
         InputBindings b;

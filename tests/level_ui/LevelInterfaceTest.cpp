@@ -120,5 +120,62 @@ TEST_F(LevelInterfaceTest, LosingFocusInALevelOpensThePauseWindowAndTheGameWaits
     EXPECT_EQ(timeScale(), 1.0f);
 }
 
+TEST_F(LevelInterfaceTest, TheHelpKeyOpensAndClosesTheHelpInPlay) {
+    load("1");
+    press("Help");
+    EXPECT_TRUE(ui->helpWindow->activeSelf());
+    EXPECT_EQ(timeScale(), 0.0f);
+    press("Help");
+    EXPECT_FALSE(ui->helpWindow->activeSelf());
+    EXPECT_EQ(timeScale(), 1.0f);
+}
+
+TEST_F(LevelInterfaceTest, TheHelpDescribesTheControlsInUse) {
+    struct Case {
+        bool keysAndMouse;
+        int contrType;
+        const char* text;
+    };
+    for (Case c : {Case{false, 0, "Text"}, Case{false, 1, "TextJoystick"}, Case{true, 0, "TextKeys"},
+                   Case{true, 1, "TextKeys"}}) {
+        SCOPED_TRACE(c.text);
+        KeysAndMouse = c.keysAndMouse;
+        preferences().setInt("ContrType", c.contrType);
+        load("3");
+        ui->OpenHelpWindow();
+        frames(1);
+        for (const char* text : {"Text", "TextJoystick", "TextKeys"}) {
+            Object* label = ui->helpWindow->findChild(text);
+            ASSERT_NE(label, nullptr) << text;
+            EXPECT_EQ(label->activeInHierarchy(), std::string(text) == c.text) << text;
+        }
+    }
+    KeysAndMouse = false;
+}
+
+TEST_F(LevelInterfaceTest, TheLastHousesWinWindowSaysTheGameIsFinishedAndLeadsToTheMenu) {
+    for (const char* level : {"14", "15"}) {
+        SCOPED_TRACE(level);
+        const bool last = std::string(level) == "15";
+        load(level);
+        ui->winWindow->setActive(true);
+        frames(1);
+        Object* w = ui->winWindow;
+        EXPECT_EQ(w->findChild("FinalTitle")->activeInHierarchy(), last);
+        EXPECT_EQ(w->findChild("FinalText")->activeInHierarchy(), last);
+        EXPECT_EQ(w->findChild("Title")->activeInHierarchy(), !last);
+        EXPECT_EQ(w->findChild("Text")->activeInHierarchy(), !last);
+        EXPECT_EQ(w->findChild("ExitButton")->activeInHierarchy(), !last) << "one way to the menu is enough";
+        EXPECT_NE(w->findChild("RestartButton")->activeInHierarchy(),
+                  w->findChild("FinalRestartButton")->activeInHierarchy());
+        Object* next = w->findChild("ContinueButton");
+        EXPECT_EQ(next->findChild("FinalLabel")->activeInHierarchy(), last);
+        EXPECT_EQ(next->findChild("Label")->activeInHierarchy(), !last);
+        ui->ContinueGame();
+        frames(1);
+        EXPECT_EQ(engine.activeSceneName(), last ? "MainMenu" : "Loading");
+    }
+}
+
 }  // namespace
 }  // namespace hm::test

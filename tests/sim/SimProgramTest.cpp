@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -37,7 +38,8 @@ std::string buildDir() {
 struct TinyContent {
     // Each test its own folder: ctest runs them side by side.
     fs::path root = fs::path(::testing::TempDir()) /
-                    ("hm-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                    ("hm-sim-" + std::to_string(::getpid()) + "-" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     TinyContent() {
         fs::remove_all(root);
         fs::create_directories(root / "scenes");
@@ -48,6 +50,7 @@ struct TinyContent {
         write("build.toml", "scenes = [\"Room\"]\n");
         write("scenes/Room.toml", "[[object]]\nname = \"Lamp\"\nposition = [1, 2, 3]\n");
     }
+    ~TinyContent() { fs::remove_all(root); }
     void write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
     std::string sim(const std::string& args) const {
         return buildDir() + "/hushmoor-sim --quiet --content '" + root.string() + "' " + args;
