@@ -4,7 +4,11 @@
 #include "front_end/FrontEndServices.h"
 #include "front_end/GameTypes.h"
 #include "front_end/GameValues.h"
+#include "front_end/SettingsKeys.h"
+#include "front_end/TextTable.h"
+#include "platform/audio/Captions.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/widgets/FocusNavigator.h"
 
 namespace hm {
@@ -26,6 +30,13 @@ std::unique_ptr<GameServices> setUpGame(Engine& engine, const std::string& conte
     engine.addSubsystem(services->audio.get());
     services->frontEnd = setUpFrontEnd(engine, contentDir, error);
     services->focus = std::make_unique<FocusNavigator>(engine);
+    services->captions = std::make_unique<CaptionFeed>(engine);
+    services->captions->translate = [](const std::string& key) {
+        const std::vector<std::string>* texts = textTable().find(key);
+        if (!texts || texts->empty()) return key;
+        size_t language = size_t(std::max(0, preferences().getInt(SettingsKeys::kLanguage)));
+        return language < texts->size() && !(*texts)[language].empty() ? (*texts)[language] : texts->front();
+    };
     if (!services->frontEnd) return nullptr;
     if (!installContentScenes(engine, contentDir)) {
         error = "the build list in " + contentDir + "/build.toml could not be read";

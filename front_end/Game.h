@@ -10,6 +10,7 @@ namespace hm {
 class PhysicsWorld;
 struct FrontEndServices;
 class FocusNavigator;
+class CaptionFeed;
 
 // The engine services a running game needs besides the engine itself. Ends before the engine.
 struct GameServices {
@@ -17,6 +18,7 @@ struct GameServices {
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<FrontEndServices> frontEnd;  // web polling, localised labels
     std::unique_ptr<FocusNavigator> focus;       // menus and windows by keyboard and gamepad
+    std::unique_ptr<CaptionFeed> captions;       // danger and news sounds written out
     ~GameServices();
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/Captions.h"
 #include "platform/audio/SoundRecipes.h"
 #include "platform/core/Object.h"
 
@@ -54,6 +55,8 @@ void AudioSource::startVoice(Voice& v) {
     if (g_audio && g_audio->device_ && v.clip)
         v.deviceId = g_audio->device_->startVoice(v.clip, volume * v.volumeScale, v.loop, spatial,
                                                   object().position(), minDistance, maxDistance, 0);
+    // Sounds that carry danger or news are also written out, for players who cannot hear them.
+    if (CaptionFeed* captions = CaptionFeed::current()) captions->heard(*this, v.clip);
 }
 
 void AudioSource::stopVoice(Voice& v) {

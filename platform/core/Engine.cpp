@@ -190,7 +190,8 @@ std::unique_ptr<Object> Engine::cloneTree(const Object& source) {
         map[&s] = o.get();
         for (auto& c : s.components_) {
             if (c->removed()) continue;
-            const TypeInfo* t = reg.find(typeid(*c));
+            const Component& component = *c;  // typeid of a plain reference: no call inside it
+            const TypeInfo* t = reg.find(typeid(component));
             if (!t) continue;  // unregistered types cannot be copied
             auto made = t->create();
             made->enabled_ = c->enabled_;

@@ -231,7 +231,8 @@ Component* Object::attach(std::unique_ptr<Component> c) {
 Component* Object::findComponent(std::type_index type) const {
     for (auto& c : components_) {
         if (c->removed()) continue;
-        if (std::type_index(typeid(*c)) == type) return c.get();
+        const Component& component = *c;  // typeid of a plain reference: no call inside it
+        if (std::type_index(typeid(component)) == type) return c.get();
     }
     return nullptr;
 }

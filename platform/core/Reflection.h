@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,10 +57,15 @@ template <>
 struct FieldTraits<int> {
     static constexpr FieldKind kind = FieldKind::Int;
     static Value get(const int& v) { return v; }
-    static bool set(int& f, const Value& v, std::string&) {
+    static bool set(int& f, const Value& v, std::string& error) {
         if (auto* i = std::get_if<int>(&v)) return f = *i, true;
         if (auto* fl = std::get_if<float>(&v)) {
-            if (float(int(*fl)) != *fl) return false;
+            if (std::trunc(*fl) != *fl) return false;
+            // Checked as a float: one outside int's range does not convert.
+            if (!(*fl >= -2147483648.0f && *fl < 2147483648.0f)) {
+                error = "out of range for a whole number";
+                return false;
+            }
             return f = int(*fl), true;
         }
         if (auto* b = std::get_if<bool>(&v)) return f = *b ? 1 : 0, true;

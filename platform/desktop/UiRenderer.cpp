@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/Captions.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
 #include "platform/desktop/Font.h"
@@ -68,6 +69,27 @@ void UiRenderer::draw(const Scene& scene, UiPainter& painter, Font& font, int sc
         for (size_t k = i; k > 0 && canvases_[k]->sortOrder < canvases_[k - 1]->sortOrder; --k)
             std::swap(canvases_[k], canvases_[k - 1]);
     for (Canvas* c : canvases_) drawObject(c->object(), true);
+    drawCaptions();
+}
+
+// Bottom centre, over the stamina bar and under the middle of the view, where no prompt sits;
+// the newest caption lowest. Each on a dark strip of its own width, fading out with its line.
+void UiRenderer::drawCaptions() {
+    const CaptionFeed* feed = CaptionFeed::current();
+    if (!feed || feed->lines().empty()) return;
+    const int pixels = std::max(14, int(std::lround(height_ * 0.032f)));
+    const float lineHeight = font_->lineHeight(pixels), pad = pixels * 0.45f;
+    float bottom = height_ * 0.84f;
+    const auto& lines = feed->lines();
+    for (size_t i = lines.size(); i-- > 0;) {
+        const CaptionFeed::Line& line = lines[i];
+        const float alpha = line.alpha();
+        const float width = std::min(width_ * 0.9f, font_->measure(line.text, pixels) + 2 * pad);
+        const PixelRect strip{(width_ - width) * 0.5f, bottom - lineHeight - pad, width, lineHeight + pad};
+        painter_->panel(strip, Vec4(0, 0, 0, 0.62f * alpha), pad * 0.6f);
+        painter_->textBox(*font_, line.text, strip, pixels, Vec4(0.96f, 0.93f, 0.86f, alpha), 0, 0, false);
+        bottom = strip.y - pad * 0.4f;
+    }
 }
 
 void UiRenderer::drawObject(Object& o, bool isCanvasRoot) {

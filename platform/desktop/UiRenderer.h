@@ -30,6 +30,7 @@ class UiRenderer {
     void drawObject(Object& o, bool isCanvasRoot);
     void drawWidget(Widget& w);
     void drawFocusFrame(const Widget& w);
+    void drawCaptions();
 
     std::vector<Canvas*> canvases_;
     UiPainter* painter_ = nullptr;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace hm {
@@ -227,49 +228,6 @@ std::string errorText(int code) {
     return std::strerror(code);
 }
 
-// Reads the whole file; false with a reason when it cannot be read or is not plausible.
-enum class ReadResult { ok, missing, unreadable };
-ReadResult readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::missing;
-        reason = errorText(errno);
-        return ReadResult::unreadable;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
-        ::close(fd);
-        return ReadResult::unreadable;
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > limit) {
-        reason = "larger than " + std::to_string(limit) + " bytes";
-        ::close(fd);
-        return ReadResult::unreadable;
-    }
-    text.clear();
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            reason = errorText(errno);
-            ::close(fd);
-            return ReadResult::unreadable;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        // The size may grow after fstat; the limit holds either way.
-        if (text.size() > limit) {
-            reason = "larger than " + std::to_string(limit) + " bytes";
-            ::close(fd);
-            return ReadResult::unreadable;
-        }
-    }
-    ::close(fd);
-    return ReadResult::ok;
-}
-
 bool pathExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
@@ -292,13 +250,13 @@ std::string FilePreferences::filePath() const {
 void FilePreferences::load() {
     std::string text;
     std::string reason;
-    switch (readSmallFile(filePath(), maxFileBytes, text, reason)) {
-        case ReadResult::missing:
+    switch (readRegularFile(filePath(), maxFileBytes, text, reason)) {
+        case FileReadResult::missing:
             return;
-        case ReadResult::unreadable:
+        case FileReadResult::unreadable:
             setAside(reason);
             return;
-        case ReadResult::ok:
+        case FileReadResult::ok:
             break;
     }
     Table values;

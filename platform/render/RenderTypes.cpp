@@ -3,6 +3,7 @@
 #include "platform/core/LayerMask.h"
 #include "platform/core/Reflection.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FixedHeading.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshView.h"
 #include "platform/render/SceneLighting.h"
@@ -32,6 +33,7 @@ void registerRenderTypes(Registry& r) {
         .fieldAs<LayerNames>("cullingMask", &Camera::cullingMask)
         .field("backgroundColor", &Camera::backgroundColor)
         .operation("MakeCurrent", &Camera::MakeCurrent);
+    r.add<FixedHeading>("FixedHeading").field("eulerDegrees", &FixedHeading::eulerDegrees);
     r.add<Light>("Light")
         .field("kind", &Light::kind)
         .field("color", &Light::color)

@@ -53,6 +53,18 @@ void makeCylinder(Builder& b, const ShapeParameters& p) {
     b.cylinder(Vec3(0, -p.size.y * 0.5f, 0), r, p.size.y, 16);
 }
 
+// A flat three-sided slab, its point towards +Z: an arrow head for map marks.
+void makeTriangle(Builder& b, const ShapeParameters& p) {
+    const float hx = p.size.x * 0.5f, hy = p.size.y * 0.5f, hz = p.size.z * 0.5f;
+    const Vec3 tip(0, 0, hz), left(-hx, 0, -hz), right(hx, 0, -hz), up(0, hy, 0);
+    b.inherit();
+    b.triangle(tip + up, right + up, left + up);
+    b.triangle(tip - up, left - up, right - up);
+    b.quad(left - up, left + up, right + up, right - up);
+    b.quad(right - up, right + up, tip + up, tip - up);
+    b.quad(tip - up, tip + up, left + up, left - up);
+}
+
 void makeSphere(Builder& b, const ShapeParameters& p) {
     b.inherit();
     b.ellipsoid(Vec3(0), p.size * 0.5f, 10, 18);
@@ -620,6 +632,7 @@ struct ShapeEntry {
 const ShapeEntry kShapes[] = {
     {"box", makeBox},
     {"cylinder", makeCylinder},
+    {"triangle", makeTriangle},
     {"sphere", makeSphere},
     {"capsule", makeCapsule},
     {"plane", makePlane},

@@ -20,6 +20,7 @@ struct ShapeCase {
 const ShapeCase kCases[] = {
     {"box", {1, 2, 3}, Placement::Centred},
     {"cylinder", {0.4f, 1, 0.4f}, Placement::Centred},
+    {"triangle", {0.8f, 0.04f, 0.8f}, Placement::Centred},
     {"sphere", {0.5f, 0.5f, 0.5f}, Placement::Centred},
     {"capsule", {0.5f, 1.8f, 0.5f}, Placement::Centred},
     {"plane", {4, 0, 3}, Placement::Centred},
