@@ -1,5 +1,5 @@
 // Plays the browser build in headless Chromium as a phone would: loads the page, waits for the main
-// menu, taps Play and level 1, waits for the house, moves with the movement stick and looks with a
+// menu, taps Play (which must start the sound) and level 1, waits for the house, moves with the movement stick and looks with a
 // swipe, checks the picture and that the player moved, changes a setting and checks it is still
 // there after a reload. Any console error or page error fails the run.
 //
@@ -110,8 +110,7 @@ const server = await serve(0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = await mkdtemp(join(tmpdir(), "hushmoor-browser-"));
 const browserArgs = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio", "--no-first-run",
-  "--no-default-browser-check", "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-  "--autoplay-policy=no-user-gesture-required"];
+  "--no-default-browser-check", "--disable-background-timer-throttling", "--disable-renderer-backgrounding"];
 // Chromium's sandbox refuses to run as root; as any other user it stays on.
 if (process.getuid && process.getuid() === 0) browserArgs.push("--no-sandbox");
 let browser;
@@ -147,7 +146,18 @@ try {
   await checkPicture(browser, page, "the main menu", "menu.png");
 
   step = "choosing level 1";
+  // A phone's browser holds a page's sound until it is touched (headless Chromium does not): held
+  // here as a phone would, the first tap must start it.
+  const soundBefore = await page.evaluate(async () => {
+    for (const id in AL.contexts) await AL.contexts[id].audioCtx.suspend();
+    return hushmoor.soundState();
+  });
+  if (soundBefore !== "suspended") fail(`the page has no sound to start (${soundBefore})`);
   await tap(page, "PlayButton");
+  const sound = await until(page, "the sound to start", () => hushmoor.soundState() === "running" && "running",
+    null, 10_000).catch(() => null);
+  log(`sound ${soundBefore} before the first tap, ${sound || "not running"} after it`);
+  if (!sound) fail(`the sound did not start at the first tap (${await page.evaluate(() => hushmoor.soundState())})`);
   await tap(page, "Level1");
   await scene(page, "1");
   step = "waiting for the house";
