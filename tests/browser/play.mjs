@@ -1,7 +1,7 @@
 // Plays the browser build in headless Chromium as a phone would: loads the page, waits for the main
-// menu, taps Play (which must start the sound) and level 1, waits for the house, moves with the movement stick and looks with a
-// swipe, checks the picture and that the player moved, changes a setting and checks it is still
-// there after a reload. Any console error or page error fails the run.
+// menu, taps Play (which must start the sound) and level 1, waits for the house, moves with the
+// movement stick and looks with a swipe, checks the picture and that the player moved, changes a
+// setting and checks it is still there after a reload. Any console error or page error fails it.
 //
 //   node tests/browser/play.mjs [--screenshots DIR]
 //
