@@ -122,18 +122,28 @@ try {
     viewport: { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true },
     userAgent: await browser.userAgent(),
   });
+  const logLines = [];
   page.on("console", (m) => {
     if (m.type() === "error") problems.push(`console error: ${m.text()}`);
+    else logLines.push(m.text());
   });
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-  // The remote ad switch asks a host on the internet; here it answers "on" from the test itself,
-  // so no request leaves the machine and the switch is seen working.
+  // The remote ad switch asks a host on the internet; here the test answers for it, so no request
+  // leaves the machine: "on" at first, then, after the reload, a redirect to a plain http address
+  // that the game must refuse.
   await page.setRequestInterception(true);
   const statusRequests = [];
+  const plainStatus = `${base}status-over-plain-http.txt`;
+  let redirectStatus = false;
+  const cors = { "Access-Control-Allow-Origin": "*" };
   page.on("request", (request) => {
-    if (request.url().startsWith(base)) return request.continue();
-    statusRequests.push(request.url());
-    request.respond({ status: 200, contentType: "text/plain", headers: { "Access-Control-Allow-Origin": "*" }, body: "on" });
+    const url = request.url();
+    if (url === plainStatus)
+      return request.respond({ status: 200, contentType: "text/plain", headers: cors, body: "off" });
+    if (url.startsWith(base)) return request.continue();
+    statusRequests.push(url);
+    if (redirectStatus) return request.respond({ status: 302, headers: { ...cors, Location: plainStatus } });
+    request.respond({ status: 200, contentType: "text/plain", headers: cors, body: "on" });
   });
 
   step = "loading the page";
@@ -199,13 +209,24 @@ try {
   await sleep(300);
   await until(page, "the preferences stored", () => !hushmoor.storing(), null, 10_000);
 
+  step = "reading the remote ad switch";
+  if (!statusRequests.length) fail("the remote ad switch was never asked");
+  const read = logLines.indexOf("Started");
+  if (read < 0 || !logLines.slice(read).includes("on")) fail(`the switch's page was not read: ${logLines.join(" | ")}`);
+
   step = "reloading";
+  redirectStatus = true;
+  logLines.length = 0;
   await page.reload();
   await scene(page, "MainMenu");
+  const waited = Date.now();
+  while (!logLines.includes("Break") && Date.now() - waited < 20_000) await sleep(100);
+  if (!logLines.includes("Break") || logLines.includes("off"))
+    fail(`a redirect from https to plain http was not refused: ${logLines.join(" | ")}`);
+  log("the remote ad switch read its page, and refused a redirect to plain http");
   const kept = await page.evaluate(() => hushmoor.preference("ContrType"));
   if (kept !== (scheme === 1 ? 0 : 1)) fail(`the control scheme read ${kept} after a reload, not ${scheme === 1 ? 0 : 1}`);
   log("the changed control scheme was kept over a reload");
-  if (!statusRequests.length) fail("the remote ad switch was never asked");
   if (problems.length) fail(problems[0]);
   log("passed");
 } catch (error) {
