@@ -24,6 +24,8 @@ constexpr float kShutReach = 2.6f;        // m: an open door this near can be sh
 constexpr float kDoorStandOff = 1.3f;     // m from a door's gap to stand clear of its leaf
 constexpr float kRunReserve = 0.45f;      // share of stamina kept for running from the enemy
 constexpr float kBedPreference = 4.0f;    // m of walk a bed is worth over a spot on the floor
+constexpr float kBeyondDoor = 6.0f;       // m of the way behind a shut door that must be out of sight to open it
+constexpr float kDoorHorizon = 2.5f;      // s that stretch must stay so
 constexpr float kImminent = 1.5f;         // s: a spot it will see this soon is left
 constexpr float kRouteLook = 10.0f;       // m of the way ahead that must be out of its sight
 
@@ -50,6 +52,15 @@ PlayerBot::PlayerBot(Engine& engine) : engine_(engine), controls_(engine) {}
 
 bool PlayerBot::begin(std::string& error) {
     if (!senses_.attach(engine_, error)) return false;
+    // A shut door is opened only when what lies behind it is out of the enemy's sight: once it
+    // opens, the enemy sees through it as well as the bot.
+    follower_.setDoorGate([this](int, float at) {
+        if (!caution_ || !watch_.known()) return true;
+        std::vector<Vec3> rest, beyond;
+        follower_.remaining(senses_.feet(), rest);
+        for (float s = at + 0.5f; s <= at + kBeyondDoor; s += 1.0f) beyond.push_back(RoutePlanner::along(rest, s));
+        return !seenAny(beyond, kDoorHorizon);
+    });
     if (!routes_.attach(*engine_.scene(), &senses_)) return error = "the house has no floor plan to walk", false;
 
     // The task, as the tasks window tells it (game time stands still while it is open).

@@ -457,6 +457,10 @@ DataDirectory findStateDirectory(std::string_view overridePath) {
     return findUserDirectory(overridePath, "XDG_STATE_HOME", ".local/state");
 }
 
+DataDirectory findCacheDirectory(std::string_view overridePath) {
+    return findUserDirectory(overridePath, "XDG_CACHE_HOME", ".cache");
+}
+
 // ---- Process-wide store ------------------------------------------------------------------------
 
 namespace {
