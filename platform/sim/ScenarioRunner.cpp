@@ -506,6 +506,10 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
             check(error.empty(), cmd + " " + t[1], "a shown, interactable button", error);
         } else if (cmd == "slider" || cmd == "toggle") {
             if (!need(3, "slider PATH VALUE | toggle PATH on|off")) break;
+            if (cmd == "slider" && !parseFloat(t[2], number)) {
+                scriptError("slider takes " + kFloatRange);
+                break;
+            }
             std::string error = widgetCommand(engine, cmd, t[1], t[2]);
             check(error.empty(), cmd + " " + t[1], "a shown, interactable " + cmd, error);
         } else if (cmd == "call") {
