@@ -33,4 +33,9 @@ run_kind() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 run_kind "$prefix" RelWithDebInfo
+# The browser build, played in headless Chromium (HM_WEB_TEST=0 leaves it out); it does not
+# depend on the host compiler, so a run with --cxx leaves it out too.
+if [ -z "$cxx" ] && [ "${HM_WEB_TEST:-1}" != 0 ]; then
+  HM_JOBS=$jobs tools/web-test
+fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_kind "$prefix-sanitize" Sanitize

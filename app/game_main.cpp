@@ -33,6 +33,7 @@
 #include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlAddressOpener.h"
 #include "platform/desktop/ViewScaleGovernor.h"
@@ -244,6 +245,10 @@ int main(int argc, char** argv) {
     hm::WebClient::instance().setTransport(std::make_unique<hm::CannedWebTransport>());
 #endif
     hm::setPreferences(std::make_unique<hm::FilePreferences>(dataDir.path));
+    // Levels take their navigation mesh from here after the first time (beside the preferences
+    // when a folder is given); without one they build it every time.
+    auto cacheDir = hm::findCacheDirectory(options.dataDir.empty() ? "" : options.dataDir + "/cache");
+    if (cacheDir.ok()) hm::setNavMeshCacheDirectory(cacheDir.path);
 
     // With no display SDL quietly falls back to drawing off screen; a player wants to be told.
     bool chosenDriver = std::getenv("SDL_VIDEODRIVER") != nullptr;

@@ -15,6 +15,9 @@ namespace hm {
 
 class Object;
 class Component;
+// Defined in Component.h.
+template <class T, class... Args>
+std::unique_ptr<T> makeComponent(Args&&... args);
 
 // A field value as the builder, the scenario runner and object copies see it.
 // References to objects and components both travel as the object (a component reference names
@@ -279,7 +282,7 @@ public:
         auto info = std::make_unique<TypeInfo>();
         info->name = name;
         info->type = typeid(T);
-        info->create = [] { return std::unique_ptr<Component>(new T()); };
+        info->create = [] { return std::unique_ptr<Component>(makeComponent<T>()); };
         TypeInfo& ref = *info;
         byType_[typeid(T)] = &ref;
         byName_[name] = &ref;

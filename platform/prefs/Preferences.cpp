@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -14,7 +13,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/core/BitCast.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/FloatText.h"
 #include "platform/core/Log.h"
 
 namespace hm {
@@ -64,8 +65,8 @@ namespace {
 bool sameValue(const MemoryPreferences::Value& a, const MemoryPreferences::Value& b) {
     if (a.index() != b.index()) return false;
     if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
-    return std::bit_cast<std::uint32_t>(std::get<float>(a)) ==
-           std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return bitCast<std::uint32_t>(std::get<float>(a)) ==
+           bitCast<std::uint32_t>(std::get<float>(b));
 }
 }  // namespace
 
@@ -148,11 +149,14 @@ std::vector<std::string_view> splitWords(std::string_view line) {
     return words;
 }
 
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value) {
+bool parseNumber(std::string_view text, int& value) {
     const char* end = text.data() + text.size();
     auto result = std::from_chars(text.data(), end, value);
     return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseNumber(std::string_view text, float& value) {
+    return readFloat(text, value);
 }
 
 }  // namespace
@@ -161,18 +165,18 @@ std::string formatPreferences(const MemoryPreferences::Table& values) {
     std::string text = "# Hushmoor preferences: one value a line, `int|float KEY VALUE`.\n";
     char number[64];
     for (const auto& [key, value] : values) {
-        // to_chars writes the shortest text that reads back to the same bits, whatever the locale.
-        std::to_chars_result written;
+        // The shortest text that reads back to the same bits, whatever the locale.
+        char* written;
         if (const int* i = std::get_if<int>(&value)) {
             text += "int ";
-            written = std::to_chars(number, number + sizeof number, *i);
+            written = std::to_chars(number, number + sizeof number, *i).ptr;
         } else {
             text += "float ";
-            written = std::to_chars(number, number + sizeof number, std::get<float>(value));
+            written = writeFloat(number, number + sizeof number, std::get<float>(value));
         }
         text += escapeKey(key);
         text += ' ';
-        text.append(number, written.ptr);
+        text.append(number, written);
         text += '\n';
     }
     return text;
@@ -451,6 +455,10 @@ DataDirectory findDataDirectory(std::string_view overridePath) {
 
 DataDirectory findStateDirectory(std::string_view overridePath) {
     return findUserDirectory(overridePath, "XDG_STATE_HOME", ".local/state");
+}
+
+DataDirectory findCacheDirectory(std::string_view overridePath) {
+    return findUserDirectory(overridePath, "XDG_CACHE_HOME", ".cache");
 }
 
 // ---- Process-wide store ------------------------------------------------------------------------

@@ -111,6 +111,9 @@ DataDirectory findDataDirectory(std::string_view overridePath = {});
 // The same for what the game keeps about its runs (the log): $XDG_STATE_HOME/hushmoor, else
 // $HOME/.local/state/hushmoor.
 DataDirectory findStateDirectory(std::string_view overridePath = {});
+// The same for what the game can make again (built navigation meshes): $XDG_CACHE_HOME/hushmoor,
+// else $HOME/.cache/hushmoor.
+DataDirectory findCacheDirectory(std::string_view overridePath = {});
 
 // The process-wide store. Until one is installed it is a MemoryPreferences.
 PreferenceStore& preferences();
