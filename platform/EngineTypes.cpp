@@ -1,6 +1,5 @@
 #include "platform/EngineTypes.h"
 
-#include "content/ContentTypes.h"
 #include "platform/anim/AnimationTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
@@ -24,7 +23,6 @@ void registerEngineTypes() {
     registerShortcutTypes(r);
     registerFocusTypes(r);
     registerDeviceTypes(r);
-    registerContentTypes(r);
     registerNavigationTypes(r);
     registerPhysicsTypes(r);
     registerAnimationTypes(r);
