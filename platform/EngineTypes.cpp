@@ -7,6 +7,7 @@
 #include "platform/nav/NavAgent.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/settings/OptionsPage.h"
 #include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/DeviceInUse.h"
 #include "platform/widgets/FocusNavigator.h"
@@ -24,6 +25,7 @@ void registerEngineTypes() {
     registerShortcutTypes(r);
     registerFocusTypes(r);
     registerDeviceTypes(r);
+    registerOptionsPageTypes(r);
     registerContentTypes(r);
     registerNavigationTypes(r);
     registerPhysicsTypes(r);

@@ -112,6 +112,19 @@ DataDirectory findDataDirectory(std::string_view overridePath = {});
 // $HOME/.local/state/hushmoor.
 DataDirectory findStateDirectory(std::string_view overridePath = {});
 
+// The same for the user's settings: $XDG_CONFIG_HOME/hushmoor, else $HOME/.config/hushmoor.
+DataDirectory findConfigDirectory(std::string_view overridePath = {});
+
+// Small files the game keeps. writeFileAtomically writes a temporary beside the file, flushes it
+// and renames it over, so the old file stays whole when anything fails (false with why).
+bool writeFileAtomically(const std::string& directory, const std::string& path, const std::string& text,
+                         std::string& failure);
+enum class ReadOutcome { read, missing, unreadable };
+// A regular file of at most limit bytes, whole; why not in reason.
+ReadOutcome readSmallTextFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason);
+// Renames a file that cannot be used to PATH.corrupt-N; the new name, or "" when it could not.
+std::string moveFileAside(const std::string& path);
+
 // The process-wide store. Until one is installed it is a MemoryPreferences.
 PreferenceStore& preferences();
 // Installs a store (nullptr puts back a fresh MemoryPreferences).

@@ -41,6 +41,7 @@ class FocusNavigator : public Subsystem {
     void setFocus(InteractiveWidget* w);
     void move(Vec2 direction);
     void confirm();
+    void followMouse();
     bool candidate(const InteractiveWidget* w) const;
 
     Engine& engine_;
@@ -48,6 +49,7 @@ class FocusNavigator : public Subsystem {
     std::vector<InteractiveWidget*> candidates_;
     std::vector<Object*> windows_;
     InteractiveWidget* focused_ = nullptr;
+    const InteractiveWidget* lastHovered_ = nullptr;  // compared only: it may be gone
     Vec2 lastCenter_{0};  // screen pixels: where the focus was when last set
     const Object* scope_ = nullptr;  // the window the focus is in; nullptr: the whole page
     bool scopeIsScene_ = false;
