@@ -6,6 +6,7 @@
 #include "platform/ads/AdService.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogText.h"
 #include "platform/core/Reflection.h"
 #include "platform/web/WebRequest.h"
 
@@ -38,15 +39,17 @@ Routine ADSControl::RemoteAdSwitch() {
     // An error status or a failed transfer counts as no answer: a host's error page must not
     // switch anything.
     const std::string body = request->succeeded() ? request->text() : std::string();
-    logLine(body);
+    // The page is outside text: escaped, it stays one line of the log, NULs and all.
+    logLine(escapedForLog(body));
     if (!request->isDone()) co_return;
     if (body.empty() || body.find("!DOCTYPE") != std::string::npos ||
         body.find("!doctype") != std::string::npos) {
         logLine("Break");
         co_return;
     }
+    // The whole body, as received: "off" followed by anything (a NUL too) is not "off".
     AdsOff = body == "off";
-    logLine(body);
+    logLine(escapedForLog(body));
 }
 
 void ADSControl::onStart() {

@@ -80,6 +80,11 @@ void PathFollower::stop() {
     doorWaiting_ = -1;
 }
 
+bool PathFollower::onFlight() const {
+    if (state_ != State::Walking || next_ == 0 || next_ >= corners_.size()) return false;
+    return std::abs(corners_[next_].y - corners_[next_ - 1].y) > 0.5f;
+}
+
 void PathFollower::remaining(const Vec3& from, std::vector<Vec3>& out) const {
     out.clear();
     out.push_back(from);

@@ -42,6 +42,8 @@ class PathFollower {
     float remainingLength(const Vec3& from) const;
     int blockedDoor() const { return blockedDoor_; }
     bool busyWithDoor() const { return doorWaiting_ >= 0; }
+    // On a flight of stairs: the stretch being walked climbs or falls.
+    bool onFlight() const;
 
   private:
     std::vector<Vec3> corners_;

@@ -22,6 +22,8 @@ constexpr float kLookHorizon = 2.0f;      // s ahead the enemy's walk is guessed
 constexpr float kRefugeHorizon = 3.0f;    // s a refuge must stay out of its sight
 constexpr float kShutReach = 2.6f;        // m: an open door this near can be shut between it and the bot
 constexpr float kDoorStandOff = 1.3f;     // m from a door's gap to stand clear of its leaf
+constexpr float kRunReserve = 0.45f;      // share of stamina kept for running from the enemy
+constexpr float kBedPreference = 4.0f;    // m of walk a bed is worth over a spot on the floor
 constexpr float kImminent = 1.5f;         // s: a spot it will see this soon is left
 constexpr float kRouteLook = 10.0f;       // m of the way ahead that must be out of its sight
 
@@ -216,9 +218,15 @@ void PlayerBot::assess() {
     switch (mode_) {
         case Mode::Task:
             if (routeAheadSeen()) {
-                // Standing still is enough unless the spot itself is about to come into its sight.
+                // Standing still is enough unless the spot itself is about to come into its sight;
+                // a flight of stairs is seen from both floors, so one is not stopped on.
                 scratch_.assign(1, senses_.feet());
-                setMode(seenSoon(scratch_, kImminent) && doorToShut() < 0 ? Mode::Evade : Mode::Hold);
+                const bool soon = seenSoon(scratch_, kImminent);
+                if (follower_.onFlight()) {
+                    if (soon) setMode(Mode::Evade);
+                } else {
+                    setMode(soon && doorToShut() < 0 ? Mode::Evade : Mode::Hold);
+                }
             }
             break;
         case Mode::Hold: {
@@ -312,7 +320,7 @@ bool PlayerBot::findRefuge(bool hunted, Refuge& out) {
             if (seenAny(probe, kRefugeHorizon)) continue;
             if (seen > 0) continue;
         }
-        float score = length + (c.bed >= 0 ? (hunted ? 0.0f : -1.0f) : 0.0f);
+        float score = length + (c.bed >= 0 ? (hunted ? 0.0f : -kBedPreference) : 0.0f);
         score -= 0.3f * std::min(10.0f, flatDistance(route.back(), enemy));
         if (score < bestScore) {
             bestScore = score;
@@ -323,6 +331,11 @@ bool PlayerBot::findRefuge(bool hunted, Refuge& out) {
         }
     }
     return found;
+}
+
+bool PlayerBot::hurry() const {
+    // Less time in the open is less time to be seen; some breath is kept for a run from it.
+    return caution_ && senses_.staminaShown() > kRunReserve;
 }
 
 bool PlayerBot::tryHide() {

@@ -84,6 +84,7 @@ class PlayerBot {
     bool routeAheadSeen() const;
     bool findRefuge(bool hunted, Refuge& out);
     bool tryHide();
+    bool hurry() const;
     // An open door near by with the enemy on its far side, or -1.
     int doorToShut() const;
     // One frame of shutting it; true once it is shut (or given up).

@@ -1,7 +1,8 @@
 #include "content/ContentLibrary.h"
 
-#include <fstream>
 #include <sstream>
+
+#include "platform/core/FileRead.h"
 
 namespace hm {
 
@@ -78,15 +79,14 @@ std::shared_ptr<const toml::table> ContentLibrary::load(const std::string& relat
         return cached->second.table;
     }
 
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        complain("cannot read " + shown);
+    // Read through the non-blocking check too: the file may have been swapped since.
+    std::string text, reason;
+    if (readRegularFile(full.string(), maxFileSize, text, reason) != FileReadResult::ok) {
+        complain("cannot read " + shown + (reason.empty() ? "" : ": " + reason));
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        auto table = std::make_shared<toml::table>(toml::parse(text.str(), shown));
+        auto table = std::make_shared<toml::table>(toml::parse(text, shown));
         cache_[relativePath] = Entry{modified, table, round_};
         return table;
     } catch (const toml::parse_error& e) {

@@ -508,11 +508,13 @@ std::vector<Run> mergeRuns(const std::vector<Segment>& segments) {
         if (line.parts.empty()) line.fixed = fixed;
         line.parts.push_back({lo, hi, s.thickness, s.line});
     }
-    for (auto& [key, line] : lines) {
-        bool alongX = key.first == 0;
+    // Plain references, not a structured binding: the lambda below captures the line.
+    for (auto& entry : lines) {
+        Line& line = entry.second;
+        bool alongX = entry.first.first == 0;
         std::sort(line.parts.begin(), line.parts.end(), [](auto& x, auto& y) { return x.lo < y.lo; });
         Interval current = line.parts.front();
-        auto emit = [&](const Interval& i) {
+        auto emit = [&, &line = line](const Interval& i) {  // a structured binding is not captured by clang 14
             Vec2 a = alongX ? Vec2(i.lo, line.fixed) : Vec2(line.fixed, i.lo);
             Vec2 b = alongX ? Vec2(i.hi, line.fixed) : Vec2(line.fixed, i.hi);
             runs.push_back({a, b, i.thickness, i.line, {}});

@@ -170,6 +170,21 @@ class Build {
             error(requestingFile, requestingLine, "include cycle: " + chain + relativePath);
             return;
         }
+        // A file met again (two files sharing a piece) is already in the scene; including it
+        // once keeps its objects single and the work linear in the number of files.
+        if (!included_.insert(relativePath).second) return;
+        if (includeStack_.size() > kMaxIncludeDepth) {
+            error(requestingFile, requestingLine,
+                  "includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files");
+            return;
+        }
+        if (included_.size() > kMaxIncludedFiles) {
+            if (!tooManyIncludes_)
+                error(requestingFile, requestingLine,
+                      "a scene may include at most " + std::to_string(kMaxIncludedFiles) + " files");
+            tooManyIncludes_ = true;
+            return;
+        }
         auto table = library_.load(relativePath, diagnostics_, requestingFile, requestingLine);
         if (!table) return;
         keep_.push_back(table);
@@ -976,7 +991,11 @@ class Build {
     ContentDiagnostics& diagnostics_;
     Registry& registry_;
     std::vector<std::shared_ptr<const toml::table>> keep_;  // the files the house plan points into
+    static constexpr size_t kMaxIncludeDepth = 16;    // files below the scene's own
+    static constexpr size_t kMaxIncludedFiles = 256;  // the scene's own among them
     std::vector<std::string> includeStack_, templateStack_;
+    std::set<std::string> included_;
+    bool tooManyIncludes_ = false;
     std::vector<std::pair<std::string, Origin>> unique_;
     std::vector<Reference> references_;
     std::vector<Binding> bindings_;

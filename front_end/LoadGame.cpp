@@ -8,6 +8,7 @@
 #include "front_end/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
@@ -43,7 +44,13 @@ Routine LoadGame::loading() {
     for (;;) {
         const float fill = progressBar ? progressBar->fillAmount() : 1.0f;
         if (fill >= kEndThreshold) {
-            engine().loadScene(std::to_string(SelectedLevel));
+            const std::string level = std::to_string(SelectedLevel);
+            // A level that loads replaces this screen at the end of the frame, and this routine
+            // ends with it; one that is refused or fails to build would leave a full bar for
+            // ever, so the player is taken back to the menu.
+            if (engine().loadScene(level)) co_await WaitFrame{};
+            logLine("Loading: level " + level + " could not be loaded; back to the main menu");
+            engine().loadScene("MainMenu");
             co_return;
         }
         co_await WaitSeconds{Random::global().range(kShortestWait, kLongestWait)};

@@ -12,7 +12,8 @@ class Object;
 
 // The loading screen between the menu (or a won level) and the next level: one random hint, a
 // bar that fills in random steps at random times, one interstitial past 60 %, then the level
-// named by SelectedLevel. The bar is a timed show; the level loads in one step at the end.
+// named by SelectedLevel. The bar is a timed show; the level loads in one step at the end. A
+// level that cannot be loaded sends the player back to the main menu.
 class LoadGame : public Component {
   public:
     Image* progressBar = nullptr;        // fill 0..1

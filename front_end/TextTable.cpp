@@ -3,9 +3,9 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "platform/core/FileRead.h"
 
 namespace hm {
 
@@ -65,20 +65,12 @@ bool collect(const toml::table& table, const std::string& prefix, const std::vec
 }  // namespace
 
 bool TextTable::loadFile(const std::string& path, std::string& error) {
-    std::error_code ec;
-    auto bytes = std::filesystem::file_size(path, ec);
-    if (ec || bytes > kMaxFileBytes) {
-        error = path + ": " + (ec ? "cannot be read" : "too large for a text table");
+    std::string text, reason;
+    if (readRegularFile(path, kMaxFileBytes, text, reason) != FileReadResult::ok) {
+        error = path + ": cannot be read" + (reason.empty() ? "" : " (" + reason + ")");
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    return loadText(text.str(), path, error);
+    return loadText(text, path, error);
 }
 
 bool TextTable::loadText(std::string_view toml, const std::string& sourceName, std::string& error) {

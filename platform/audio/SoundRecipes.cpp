@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace hm {
@@ -635,27 +636,18 @@ bool parseSoundRecipes(std::string_view text, std::string_view sourceName, std::
 }
 
 bool SoundLibrary::loadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        errors_ = {path + ": cannot open the sound recipe file"};
-        logLine(errors_.front());
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > kMaxRecipeFileBytes) {
-            errors_ = {path + ": the sound recipe file is larger than " +
-                       std::to_string(kMaxRecipeFileBytes) + " bytes"};
+    std::string text, reason;
+    switch (readRegularFile(path, kMaxRecipeFileBytes, text, reason)) {
+        case FileReadResult::missing:
+            errors_ = {path + ": cannot open the sound recipe file"};
             logLine(errors_.front());
             return false;
-        }
-    }
-    if (file.bad()) {
-        errors_ = {path + ": cannot read the sound recipe file"};
-        logLine(errors_.front());
-        return false;
+        case FileReadResult::unreadable:
+            errors_ = {path + ": cannot read the sound recipe file (" + reason + ")"};
+            logLine(errors_.front());
+            return false;
+        case FileReadResult::ok:
+            break;
     }
     return loadText(text, path);
 }

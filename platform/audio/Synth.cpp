@@ -1,8 +1,9 @@
 #include "platform/audio/Synth.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+
+#include "platform/core/BitCast.h"
 
 namespace hm {
 namespace {
@@ -52,7 +53,7 @@ inline float fastExp2(float x) {
         f * (0.69314718f +
              f * (0.24022651f + f * (0.05550411f + f * (0.00961813f + f * (0.00133336f + f * 0.00015404f)))));
     const uint32_t exponent = static_cast<uint32_t>(static_cast<int32_t>(whole) + 127) << 23;
-    return series * std::bit_cast<float>(exponent);
+    return series * bitCast<float>(exponent);
 }
 
 // A soft saturation curve shaped like tanh (equal to 1 from 3 on, with a level slope there), much
@@ -545,8 +546,8 @@ void Synth::scheduleStrikes(const SoundRecipe& recipe, const SoundLayer& layer, 
     // of one footstep (thump, knock, click) given the same repeat land together and vary together.
     const int count = std::clamp(layer.repeat.count, 1, kMaxRepeatCount);
     uint64_t hitSeed = mixSeed(recipe.seed, static_cast<uint64_t>(count));
-    hitSeed = mixSeed(hitSeed, std::bit_cast<uint32_t>(layer.repeat.spacing));
-    hitSeed = mixSeed(hitSeed, std::bit_cast<uint32_t>(layer.repeat.spacingScale));
+    hitSeed = mixSeed(hitSeed, bitCast<uint32_t>(layer.repeat.spacing));
+    hitSeed = mixSeed(hitSeed, bitCast<uint32_t>(layer.repeat.spacingScale));
     double t = layer.start;
     double gap = layer.repeat.spacing;
     float gain = 1.0f;

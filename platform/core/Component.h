@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/core/Routine.h"
 
@@ -9,6 +12,14 @@ class Object;
 class Engine;
 class Collider;
 struct MoverContact;
+
+// The per-frame steps a component type may have, as bits.
+enum StepBits : uint8_t {
+    kPhysicsStepBit = 1,
+    kUpdateBit = 2,
+    kLateUpdateBit = 4,
+    kAllStepBits = 7,
+};
 
 // A behaviour attached to an object. Game components override only the steps they have.
 class Component {
@@ -44,6 +55,11 @@ public:
     bool started() const { return started_; }
     bool created() const { return created_; }
     bool removed() const { return removed_; }
+    // Which of the per-frame steps this component's type overrides; the engine steps a component
+    // only in those. Types made without their static type known are taken to have all three.
+    uint8_t stepBits() const { return steps_; }
+    template <class T>
+    static constexpr uint8_t stepBitsOf();
 
     // Starts a routine owned by this component; its first step has already run.
     RoutineHandle startRoutine(Routine&& routine);
@@ -62,7 +78,11 @@ public:
 private:
     friend class Object;
     friend class Engine;
+    template <class T, class... Args>
+    friend std::unique_ptr<T> makeComponent(Args&&... args);
     Object* object_ = nullptr;
+    uint64_t order_ = 0;  // place in the engine's attach order, 0 before it joins
+    uint8_t steps_ = kAllStepBits;
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
@@ -70,5 +90,36 @@ private:
     bool removed_ = false;
     bool wasActive_ = false;  // last reported to onEnabled / onDisabled
 };
+
+// A step counts as overridden unless T's member is still the base's; where T hides its override
+// from outside, it counts as overridden too.
+template <class T>
+constexpr uint8_t Component::stepBitsOf() {
+    uint8_t bits = 0;
+    if constexpr (requires { &T::onPhysicsStep; }) {
+        if constexpr (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>) bits |= kPhysicsStepBit;
+    } else {
+        bits |= kPhysicsStepBit;
+    }
+    if constexpr (requires { &T::onUpdate; }) {
+        if constexpr (!std::is_same_v<decltype(&T::onUpdate), void (Component::*)()>) bits |= kUpdateBit;
+    } else {
+        bits |= kUpdateBit;
+    }
+    if constexpr (requires { &T::onLateUpdate; }) {
+        if constexpr (!std::is_same_v<decltype(&T::onLateUpdate), void (Component::*)()>) bits |= kLateUpdateBit;
+    } else {
+        bits |= kLateUpdateBit;
+    }
+    return bits;
+}
+
+// A new component of type T that knows which steps it has.
+template <class T, class... Args>
+std::unique_ptr<T> makeComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->steps_ = Component::stepBitsOf<T>();
+    return c;
+}
 
 }  // namespace hm

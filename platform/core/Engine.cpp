@@ -13,6 +13,13 @@ Engine* g_current = nullptr;
 // Past this many physics steps in one frame the rest of the backlog is dropped, so a stall
 // does not snowball into ever longer frames.
 constexpr int kMaxPhysicsStepsPerFrame = 8;
+
+// The entry of a list kept in attach order that has this place, or where it would go.
+template <class List>
+auto placeOf(List& entries, uint64_t order) {
+    return std::lower_bound(entries.begin(), entries.end(), order,
+                            [](const auto& e, uint64_t o) { return e.order < o; });
+}
 }  // namespace
 
 Engine::Engine() {
@@ -95,13 +102,17 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
             if (auto owned = scene_->detach(*o)) kept.push_back(std::move(owned));
         }
         // Everything else ends with its scene: disabled, removed, then freed.
-        for (Component* c : components_) {
+        for (const Stepper& entry : components_) {
+            Component* c = entry.component;
+            if (!c) continue;
             bool keep = false;
             for (auto& k : kept)
                 if (c->object().isDescendantOf(k.get())) keep = true;
             if (keep) continue;
             if (c->wasActive_) c->onDisabled();
             c->removed_ = true;
+            componentsDirty_ = true;
+            leaveSteps(*c);
             c->onRemoved();
         }
         for (auto& r : routines_)
@@ -116,6 +127,15 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
                                        }),
                         removals_.end());
         compact();
+        // Moves noted in the old scene go with it; the kept objects' stay.
+        moved_.erase(std::remove_if(moved_.begin(), moved_.end(),
+                                    [&](Object* o) {
+                                        for (auto& k : kept)
+                                            if (o->isDescendantOf(k.get())) return false;
+                                        o->noted_ = false;
+                                        return true;
+                                    }),
+                     moved_.end());
         scene_.reset();
     }
     scene_ = std::move(next);
@@ -128,6 +148,7 @@ bool Engine::replaceScene(const std::string& name, std::string* error) {
         raw->setSceneRecursive(scene_.get());
         scene_->roots_.push_back(std::move(k));
     }
+    if (!carried.empty()) scene_->structureChanged();
     // Components of kept objects stay in components_; the new scene's join in load order.
     scene_->live_ = true;
     for (size_t i = 0; i < scene_->roots_.size(); ++i) {
@@ -157,7 +178,50 @@ void Engine::activateTree(Object& root) {
 }
 
 void Engine::componentAttached(Component& c) {
-    if (std::find(components_.begin(), components_.end(), &c) == components_.end()) components_.push_back(&c);
+    if (c.order_ != 0) return;  // attached once, kept across loads
+    c.order_ = nextOrder_++;
+    components_.push_back({c.order_, &c});
+}
+
+void Engine::joinSteps(Component& c) {
+    if (c.order_ == 0) return;
+    for (int k = 0; k < kStepKinds; ++k) {
+        if (!(c.steps_ & (1u << k))) continue;
+        StepList& list = steps_[k];
+        auto it = placeOf(list.entries, c.order_);
+        if (it != list.entries.end() && it->order == c.order_) {
+            it->component = &c;
+            continue;
+        }
+        size_t at = size_t(it - list.entries.begin());
+        list.entries.insert(it, Stepper{c.order_, &c});
+        // One that joins before the walk's place is stepped next pass, as in attach order.
+        if (list.cursor != kNotWalking && at <= list.cursor) ++list.cursor;
+    }
+}
+
+void Engine::leaveSteps(Component& c) {
+    if (c.order_ == 0) return;
+    for (int k = 0; k < kStepKinds; ++k) {
+        if (!(c.steps_ & (1u << k))) continue;
+        StepList& list = steps_[k];
+        auto it = placeOf(list.entries, c.order_);
+        if (it != list.entries.end() && it->order == c.order_ && it->component) {
+            it->component = nullptr;
+            list.blanks = true;
+        }
+    }
+}
+
+void Engine::compactSteps() {
+    for (StepList& list : steps_) {
+        if (list.cursor != kNotWalking) continue;
+        if (list.blanks)
+            list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
+                                              [](const Stepper& e) { return !e.component || e.component->removed_; }),
+                               list.entries.end());
+        list.blanks = false;
+    }
 }
 
 void Engine::componentGone(Component& c) {
@@ -169,8 +233,10 @@ void Engine::componentGone(Component& c) {
         }
     for (auto& call : calls_)
         if (call.owner == &c) call.dead = true;
-    auto it = std::find(components_.begin(), components_.end(), &c);
-    if (it != components_.end()) *it = nullptr, componentsDirty_ = true;
+    leaveSteps(c);
+    auto it = placeOf(components_, c.order_);
+    if (c.order_ != 0 && it != components_.end() && it->order == c.order_)
+        it->component = nullptr, componentsDirty_ = true;
     auto st = std::find(startQueue_.begin(), startQueue_.end(), &c);
     if (st != startQueue_.end()) *st = nullptr;
 }
@@ -190,7 +256,8 @@ std::unique_ptr<Object> Engine::cloneTree(const Object& source) {
         map[&s] = o.get();
         for (auto& c : s.components_) {
             if (c->removed()) continue;
-            const TypeInfo* t = reg.find(typeid(*c));
+            const Component& component = *c;  // typeid of a plain reference: no call inside it
+            const TypeInfo* t = reg.find(typeid(component));
             if (!t) continue;  // unregistered types cannot be copied
             auto made = t->create();
             made->enabled_ = c->enabled_;
@@ -251,6 +318,17 @@ Object* Engine::instantiate(const Object& source, const Vec3& position, const Qu
     return scene_->addRoot(std::move(copy));
 }
 
+void Engine::takeMovedObjects(std::vector<Object*>& out) {
+    out.clear();
+    std::swap(out, moved_);
+    for (Object* o : out) o->noted_ = false;
+}
+
+void Engine::forgetMoved(Object& o) {
+    moved_.erase(std::remove(moved_.begin(), moved_.end(), &o), moved_.end());
+    o.noted_ = false;
+}
+
 void Engine::addSubsystem(Subsystem* s) {
     if (std::find(subsystems_.begin(), subsystems_.end(), s) == subsystems_.end()) subsystems_.push_back(s);
 }
@@ -268,18 +346,21 @@ void Engine::flushStarts() {
         c->startQueued_ = false;
         if (c->removed_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
+        joinSteps(*c);
         c->onStart();
     }
     startQueue_.clear();
 }
 
 template <class F>
-void Engine::forEachStepping(F&& step) {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
+void Engine::forEachStepping(int kind, F&& step) {
+    StepList& list = steps_[kind];
+    // Index walk: a step may show or hide others, which join or leave the list meanwhile.
+    for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
+        Component* c = list.entries[list.cursor].component;
         if (c && c->started_ && !c->removed_ && c->isActiveAndEnabled()) step(*c);
     }
+    list.cursor = kNotWalking;
 }
 
 void Engine::runScheduledCalls() {
@@ -328,10 +409,13 @@ void Engine::compact() {
                                    }),
                     routines_.end());
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](auto& c) { return c.dead; }), calls_.end());
-    components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                     [](Component* c) { return c == nullptr || c->removed_; }),
-                      components_.end());
+    // Only after something went: the list is as long as the scene.
+    if (componentsDirty_)
+        components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                         [](const Stepper& e) { return !e.component || e.component->removed_; }),
+                          components_.end());
     componentsDirty_ = false;
+    compactSteps();
 }
 
 void Engine::removeNow(Object& o) {
@@ -345,11 +429,14 @@ void Engine::removeNow(Object& o) {
             c->onDisabled();
         }
         c->removed_ = true;
+        componentsDirty_ = true;
+        leaveSteps(*c);
         c->onRemoved();
         c->stopAllRoutines();
         c->cancelAllScheduledCalls();
     }
     o.removed_ = true;
+    if (o.scene_) o.scene_->structureChanged();
 }
 
 void Engine::runFrame(double dt) {
@@ -376,15 +463,15 @@ void Engine::runFrame(double dt) {
         clock_.physicsAccumulator_ -= step;
         ++clock_.physicsStepsThisFrame_;
         clock_.inPhysicsStep_ = true;
-        forEachStepping([](Component& c) { c.onPhysicsStep(); });
+        forEachStepping(0, [](Component& c) { c.onPhysicsStep(); });
         for (Subsystem* s : subsystems_) s->physicsStep(float(step));
         clock_.inPhysicsStep_ = false;
     }
 
-    forEachStepping([](Component& c) { c.onUpdate(); });
+    forEachStepping(1, [](Component& c) { c.onUpdate(); });
     runScheduledCalls();
     runRoutines();
-    forEachStepping([](Component& c) { c.onLateUpdate(); });
+    forEachStepping(2, [](Component& c) { c.onLateUpdate(); });
     for (Subsystem* s : subsystems_) s->render();
 
     // End of frame: due removals, then a requested scene load.

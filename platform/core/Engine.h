@@ -114,11 +114,17 @@ public:
     // One frame of the main loop with this much unscaled time since the last one.
     void runFrame(double unscaledDeltaSeconds);
 
+    // Objects of the live scene whose pose or layer changed since the last call, each listed once
+    // (a parent's move moves its whole subtree). For the one service that mirrors poses: physics.
+    void takeMovedObjects(std::vector<Object*>& out);
+
     void addSubsystem(Subsystem* s);
     void removeSubsystem(Subsystem* s);
 
     // Step counts, for the debug overlay and benchmarks.
     size_t componentCount() const { return components_.size(); }
+    // Components in the per-frame step list (some may have stopped stepping this frame).
+    size_t updatingCount() const { return steps_[1].entries.size(); }
     size_t routineCount() const { return routines_.size(); }
 
 private:
@@ -146,6 +152,21 @@ private:
         Object* object;
         double due;
     };
+    // The components that have one step kind, in attach order, so a frame visits only those.
+    // A list holds every started, active and enabled component of its kind (and, until the end of
+    // the frame, some that stopped being so: they are passed over). Entries keep their place by
+    // attach order; one that goes is blanked, so a walk in progress keeps its place.
+    struct Stepper {
+        uint64_t order;
+        Component* component;
+    };
+    struct StepList {
+        std::vector<Stepper> entries;
+        size_t cursor = kNotWalking;  // the entry being stepped while the list is walked
+        bool blanks = false;
+    };
+    static constexpr size_t kNotWalking = ~size_t(0);
+    static constexpr int kStepKinds = 3;  // physics step, per-frame, after-update: bit i of stepBits
 
     void componentAttached(Component& c);
     void componentGone(Component& c);  // from its destructor
@@ -157,7 +178,11 @@ private:
     void compact();
     bool replaceScene(const std::string& name, std::string* error);
     template <class F>
-    void forEachStepping(F&& step);
+    void forEachStepping(int kind, F&& step);
+    void forgetMoved(Object& o);
+    void joinSteps(Component& c);
+    void leaveSteps(Component& c);
+    void compactSteps();
 
     Clock clock_;
     InputManager input_, swipeInput_;
@@ -171,14 +196,18 @@ private:
     bool quitRequested_ = false;
     int screenWidth_ = 1920, screenHeight_ = 1080;
 
-    std::vector<Component*> components_;     // live scene components in attach order
+    std::vector<Stepper> components_;        // live scene components in attach order
     std::vector<Component*> startQueue_;
     std::vector<RoutineEntry> routines_;
     std::vector<ScheduledCall> calls_;
     std::vector<PendingRemoval> removals_;
     std::vector<Subsystem*> subsystems_;
+    std::vector<Object*> moved_;
+    StepList steps_[kStepKinds];
+    uint64_t nextOrder_ = 1;
+    bool componentsDirty_ = false;  // some entry of components_ went or was removed
     uint64_t nextRoutineId_ = 1;
-    bool componentsDirty_ = false;
+
 };
 
 }  // namespace hm

@@ -45,7 +45,13 @@ Component* findComponentOn(Object* o, bool (*matches)(Component*)) {
 
 Object::Object(std::string name) : name_(std::move(name)) {}
 
+void Object::setName(std::string n) {
+    name_ = std::move(n);
+    if (scene_) scene_->structureChanged();  // lists made by name
+}
+
 Object::~Object() {
+    if (noted_ && Engine::exists()) Engine::current().forgetMoved(*this);
     // Components first: their removal hooks may still look at the object.
     components_.clear();
     children_.clear();
@@ -75,6 +81,10 @@ void Object::updateActivation() {
         }
         if (nowActive != c->wasActive_) {
             c->wasActive_ = nowActive;
+            if (c->started_) {
+                auto& engine = Engine::current();
+                nowActive ? engine.joinSteps(*c) : engine.leaveSteps(*c);
+            }
             nowActive ? c->onEnabled() : c->onDisabled();
         }
         if (c->created_ && !c->started_ && !c->startQueued_ && c->isActiveAndEnabled()) {
@@ -121,6 +131,7 @@ Object* Object::addChild(std::unique_ptr<Object> child) {
     raw->parent_ = this;
     raw->setSceneRecursive(scene_);
     children_.push_back(std::move(child));
+    if (scene_) scene_->structureChanged();
     raw->refreshHierarchyActive();
     raw->touch();
     if (scene_ && scene_->live_) Engine::current().activateTree(*raw);
@@ -159,6 +170,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
         localScale_ = worldScale / ps;
     }
+    if (scene_) scene_->structureChanged();
     touch();
     refreshHierarchyActive();
     if (scene_ && scene_->live_ && wasActive != activeInHierarchy()) updateActivation();
@@ -209,7 +221,17 @@ uint64_t g_poseStamp = 0;
 }
 
 // Stamps are unique and only grow, so the newest along the chain never repeats an older reading.
-void Object::touch() { ownPoseVersion_ = ++g_poseStamp; }
+void Object::touch() {
+    ownPoseVersion_ = ++g_poseStamp;
+    noteChange();
+}
+
+// Only objects of a live scene: building a scene moves thousands that nobody mirrors yet.
+void Object::noteChange() {
+    if (noted_ || !scene_ || !scene_->live()) return;
+    noted_ = true;
+    Engine::current().moved_.push_back(this);
+}
 
 uint64_t Object::poseVersion() const {
     uint64_t v = 0;
@@ -221,6 +243,7 @@ Component* Object::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    if (scene_) scene_->structureChanged();
     if (scene_ && scene_->live_) {
         Engine::current().componentAttached(*raw);
         updateActivation();
@@ -231,7 +254,8 @@ Component* Object::attach(std::unique_ptr<Component> c) {
 Component* Object::findComponent(std::type_index type) const {
     for (auto& c : components_) {
         if (c->removed()) continue;
-        if (std::type_index(typeid(*c)) == type) return c.get();
+        const Component& component = *c;  // typeid of a plain reference: no call inside it
+        if (std::type_index(typeid(component)) == type) return c.get();
     }
     return nullptr;
 }

@@ -30,11 +30,15 @@ public:
     Object& operator=(const Object&) = delete;
 
     const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
+    void setName(std::string n);
     const std::string& tag() const { return tag_; }
     void setTag(std::string t) { tag_ = std::move(t); }
     int layer() const { return layer_; }
-    void setLayer(int l) { layer_ = l; }
+    void setLayer(int l) {
+        if (l == layer_) return;
+        layer_ = l;
+        noteChange();
+    }
     bool compareTag(const std::string& t) const { return tag_ == t; }
 
     // Showing and hiding: an object is active in the hierarchy when it and all its parents are active.
@@ -85,11 +89,16 @@ public:
     // Counts every change of this object's or a parent's pose; physics uses it to tell
     // a moved kinematic object from one it moved itself.
     uint64_t poseVersion() const;
+    // Services that mirror this object's pose elsewhere (physics) count themselves here, so a
+    // walk over moved objects looks closer only at the objects that have something to update.
+    void addMirror() { ++mirrors_; }
+    void removeMirror() { mirrors_ -= mirrors_ > 0; }
+    bool mirrored() const { return mirrors_ > 0; }
 
     // Components.
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
-        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        auto c = makeComponent<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         attach(std::move(c));
         return raw;
@@ -139,6 +148,7 @@ private:
     friend class Engine;
     friend class Component;
     void touch();
+    void noteChange();  // onto the engine's list of moved objects, once until it is taken
     void moveTo(const Vec3& position, const Quat& rotation, const Vec3& scale);
     void setSceneRecursive(Scene* s);
     void updateActivation();  // tell components when active-in-hierarchy changed
@@ -158,6 +168,8 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
     uint64_t ownPoseVersion_ = 0;
+    uint32_t mirrors_ = 0;
+    bool noted_ = false;  // on the engine's list of moved objects
 };
 
 }  // namespace hm

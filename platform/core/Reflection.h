@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,9 @@ namespace hm {
 
 class Object;
 class Component;
+// Defined in Component.h.
+template <class T, class... Args>
+std::unique_ptr<T> makeComponent(Args&&... args);
 
 // A field value as the builder, the scenario runner and object copies see it.
 // References to objects and components both travel as the object (a component reference names
@@ -56,10 +60,15 @@ template <>
 struct FieldTraits<int> {
     static constexpr FieldKind kind = FieldKind::Int;
     static Value get(const int& v) { return v; }
-    static bool set(int& f, const Value& v, std::string&) {
+    static bool set(int& f, const Value& v, std::string& error) {
         if (auto* i = std::get_if<int>(&v)) return f = *i, true;
         if (auto* fl = std::get_if<float>(&v)) {
-            if (float(int(*fl)) != *fl) return false;
+            if (std::trunc(*fl) != *fl) return false;
+            // Checked as a float: one outside int's range does not convert.
+            if (!(*fl >= -2147483648.0f && *fl < 2147483648.0f)) {
+                error = "out of range for a whole number";
+                return false;
+            }
             return f = int(*fl), true;
         }
         if (auto* b = std::get_if<bool>(&v)) return f = *b ? 1 : 0, true;
@@ -273,7 +282,7 @@ public:
         auto info = std::make_unique<TypeInfo>();
         info->name = name;
         info->type = typeid(T);
-        info->create = [] { return std::unique_ptr<Component>(new T()); };
+        info->create = [] { return std::unique_ptr<Component>(makeComponent<T>()); };
         TypeInfo& ref = *info;
         byType_[typeid(T)] = &ref;
         byName_[name] = &ref;

@@ -7,6 +7,12 @@
 
 namespace hm {
 
+namespace {
+uint64_t g_structureStamp = 0;
+}
+
+void Scene::structureChanged() { structureVersion_ = ++g_structureStamp; }
+
 Scene::~Scene() {
     roots_.clear();
     graveyard_.clear();
@@ -22,6 +28,7 @@ Object* Scene::addRoot(std::unique_ptr<Object> o) {
     raw->parent_ = nullptr;
     raw->setSceneRecursive(this);
     roots_.push_back(std::move(o));
+    structureChanged();
     raw->refreshHierarchyActive();
     raw->touch();
     if (live_) Engine::current().activateTree(*raw);
@@ -29,6 +36,7 @@ Object* Scene::addRoot(std::unique_ptr<Object> o) {
 }
 
 std::unique_ptr<Object> Scene::detach(Object& o) {
+    structureChanged();
     if (o.parent_) {
         auto& sib = o.parent_->children_;
         auto it = std::find_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == &o; });

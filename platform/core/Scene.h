@@ -11,7 +11,7 @@ namespace hm {
 // so a reference game code still holds reads as removed instead of dangling.
 class Scene {
 public:
-    Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) { structureChanged(); }
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -19,6 +19,10 @@ public:
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
     bool live() const { return live_; }
+    // Changes whenever an object or component joins, moves in the tree or is removed; never the
+    // same for two scenes, so a list made from the tree can be kept while it holds.
+    uint64_t structureVersion() const { return structureVersion_; }
+    void structureChanged();
 
     Object* createObject(const std::string& name, Object* parent = nullptr);
     Object* addRoot(std::unique_ptr<Object> o);
@@ -67,6 +71,7 @@ private:
     std::string name_;
     int buildIndex_;
     bool live_ = false;  // its components are created and stepping
+    uint64_t structureVersion_ = 0;
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<std::unique_ptr<Object>> graveyard_;
 };

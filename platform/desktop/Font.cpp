@@ -1,6 +1,8 @@
 #include "platform/desktop/Font.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -27,6 +29,10 @@ Font::~Font() {
 
 std::string Font::interfaceFacePath() {
     std::string path = kDefaultPath;
+#ifdef __EMSCRIPTEN__
+    // The page's data package holds the face at its usual place; a browser has no font catalogue.
+    return path;
+#else
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return path;
     // Book weight: a bare family name may match the bold or the condensed face first.
@@ -45,6 +51,7 @@ std::string Font::interfaceFacePath() {
     }
     FcConfigDestroy(config);
     return path;
+#endif
 }
 
 bool Font::load(const std::string& path, std::string& error) {

@@ -172,6 +172,15 @@ float edge(const Vec2& a, const Vec2& b, const Vec2& p) {
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
+// A float cell coordinate as an int within [lo, hi]: clamped while still a float, since a
+// coordinate past the int range (a nearly flat edge, a corner far off screen) cannot be
+// converted; NaN counts as lo.
+int clampedCell(float v, int lo, int hi) {
+    if (!(v > float(lo))) return lo;
+    if (v >= float(hi)) return hi;
+    return int(v);
+}
+
 }  // namespace
 
 void OcclusionBuffer::begin(const Mat4& viewProjection, int width, int height) {
@@ -211,16 +220,16 @@ void OcclusionBuffer::rasterize(const Vec4& a, const Vec4& b, const Vec4& c) {
     float area = edge(s0, s1, s2);
     // Only faces turned to the eye, as the GL draws them: outward faces run clockwise on screen.
     // (From inside a box, or behind a one-sided plane, the eye sees through.)
-    if (area > -1e-6f) return;
+    if (!(area <= -1e-6f)) return;  // NaN too: a corner beyond float range
     {
         std::swap(p1, p2);
         std::swap(s1, s2);
         area = -area;
     }
-    const int x0 = std::max(0, int(std::floor(std::min({s0.x, s1.x, s2.x}))));
-    const int x1 = std::min(width_ - 1, int(std::ceil(std::max({s0.x, s1.x, s2.x}))));
-    const int y0 = std::max(0, int(std::floor(std::min({s0.y, s1.y, s2.y}))));
-    const int y1 = std::min(height_ - 1, int(std::ceil(std::max({s0.y, s1.y, s2.y}))));
+    const int x0 = clampedCell(std::floor(std::min({s0.x, s1.x, s2.x})), 0, width_);
+    const int x1 = clampedCell(std::ceil(std::max({s0.x, s1.x, s2.x})), -1, width_ - 1);
+    const int y0 = clampedCell(std::floor(std::min({s0.y, s1.y, s2.y})), 0, height_);
+    const int y1 = clampedCell(std::ceil(std::max({s0.y, s1.y, s2.y})), -1, height_ - 1);
     if (x0 > x1 || y0 > y1) return;
     // The edge functions and depth step by constants along a row and down a column.
     const Vec2 start(float(x0) + 0.5f, float(y0) + 0.5f);
@@ -232,6 +241,7 @@ void OcclusionBuffer::rasterize(const Vec4& a, const Vec4& b, const Vec4& c) {
     const float zy = (e0y * p0.z + e1y * p1.z + e2y * p2.z) * inverse;
     const float zStart = (e0 * p0.z + e1 * p1.z + e2 * p2.z) * inverse;
     const float ws[3] = {e0, e1, e2}, wx[3] = {e0x, e1x, e2x}, wy[3] = {e0y, e1y, e2y};
+    const int span = x1 - x0 + 1;
     for (int y = y0; y <= y1; ++y) {
         const float dy = float(y - y0);
         // Each edge function is a line along the row: the cells inside all three are one span,
@@ -241,10 +251,11 @@ void OcclusionBuffer::rasterize(const Vec4& a, const Vec4& b, const Vec4& c) {
         int from = x0, to = x1;
         for (int i = 0; i < 3; ++i) {
             w[i] = ws[i] + wy[i] * dy;
+            // A nearly flat edge crosses zero far outside the row: only the part within it counts.
             if (wx[i] > 0) {
-                from = std::max(from, x0 + int(std::ceil(-w[i] / wx[i])) - 1);
+                from = std::max(from, x0 + clampedCell(std::ceil(-w[i] / wx[i]) - 1, -1, span));
             } else if (wx[i] < 0) {
-                to = std::min(to, x0 + int(std::floor(w[i] / -wx[i])) + 1);
+                to = std::min(to, x0 + clampedCell(std::floor(w[i] / -wx[i]) + 1, -1, span));
             } else if (w[i] < 0) {
                 from = x1 + 1;
             }
@@ -284,8 +295,10 @@ bool OcclusionBuffer::hides(const Vec3& lo, const Vec3& hi) const {
     }
     // One more cell all round; a box at the buffer's edge might show in the part of an edge cell
     // that the cell's centre does not stand for.
-    const int x0 = int(std::floor(minX)) - 1, x1 = int(std::floor(maxX)) + 1;
-    const int y0 = int(std::floor(minY)) - 1, y1 = int(std::floor(maxY)) + 1;
+    const int x0 = clampedCell(std::floor(minX), -2, width_ + 1) - 1,
+              x1 = clampedCell(std::floor(maxX), -2, width_ + 1) + 1;
+    const int y0 = clampedCell(std::floor(minY), -2, height_ + 1) - 1,
+              y1 = clampedCell(std::floor(maxY), -2, height_ + 1) + 1;
     if (x1 < 0 || y1 < 0 || x0 >= width_ || y0 >= height_) return false;  // off screen: the frustum decides
     if (x0 < 0 || y0 < 0 || x1 >= width_ || y1 >= height_) return false;
     for (int y = y0; y <= y1; ++y) {

@@ -15,8 +15,10 @@ extern const std::span<const unsigned char> kWindowIconPng;
 
 namespace {
 
-// Task bars and window switchers show it; without it they show a generic one.
-void setWindowIcon(SDL_Window* window) {
+// Task bars and window switchers show it; without it they show a generic one. A page has its
+// own icon.
+void setWindowIcon([[maybe_unused]] SDL_Window* window) {
+#ifndef __EMSCRIPTEN__
     Picture icon;
     std::string error;
     if (!decodePng(kWindowIconPng, icon, error)) return;
@@ -25,6 +27,7 @@ void setWindowIcon(SDL_Window* window) {
     if (!surface) return;
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
+#endif
 }
 
 }  // namespace

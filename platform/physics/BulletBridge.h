@@ -69,6 +69,10 @@ struct ColliderEntry {
 struct BodyEntry {
     RigidBody* body = nullptr;
     size_t index = 0;
+    bool awakeListed = false;  // on the world's list of bodies looked at every step
+    // Asleep and out of Bullet's simulated set (a fixed object until something comes near), so
+    // the bodies lying about cost a step nothing.
+    bool parked = false;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> rigid;
     std::vector<ColliderEntry*> members;  // compound child i is members[i]
@@ -76,6 +80,7 @@ struct BodyEntry {
     bool inWorld = false;
     uint64_t pose = ~0ull;  // object pose version last read or written
     int layer = -1;
+    std::unique_ptr<btMotionState> motion;  // tells the world when Bullet moved the body
     // Settings as last handed to Bullet.
     bool kinematic = false;
     float mass = -1;

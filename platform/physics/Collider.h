@@ -46,6 +46,7 @@ class Collider : public Component {
     friend class PhysicsWorld;
     PhysicsWorld* world_ = nullptr;   // the world that knows this collider (until either goes)
     ColliderEntry* entry_ = nullptr;  // while registered
+    bool known_ = false;              // on its world's list
 };
 
 // A box of the given full size (metres), centred on center.

@@ -134,10 +134,30 @@ struct CollectCallback : btBroadphaseAabbCallback {
 };
 
 struct WakeCallback : btBroadphaseAabbCallback {
+    std::vector<BodyEntry*> woken;
     bool process(const btBroadphaseProxy* proxy) override {
         auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (BulletOwner(co->getUserIndex()) == BulletOwner::Body) {
+            auto* b = static_cast<BodyEntry*>(co->getUserPointer());
+            if (b->parked || (!co->isStaticOrKinematicObject() && !co->isActive())) woken.push_back(b);
+            return true;
+        }
         if (auto* rb = btRigidBody::upcast(co))
             if (!rb->isStaticOrKinematicObject() && !rb->isActive()) rb->activate();
+        return true;
+    }
+};
+
+// Parked bodies within reach of an awake one: they go back into the simulation, still asleep, so
+// Bullet wakes them as it would have if they touch.
+struct NearCallback : btBroadphaseAabbCallback {
+    std::vector<BodyEntry*>* found;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (BulletOwner(co->getUserIndex()) == BulletOwner::Body) {
+            auto* b = static_cast<BodyEntry*>(co->getUserPointer());
+            if (b->parked) found->push_back(b);
+        }
         return true;
     }
 };
@@ -149,6 +169,15 @@ btTransform colliderPose(const Collider& c) {
 
 }  // namespace
 
+// Tells the world which bodies Bullet moved in a step: those it woke by contact among them.
+struct BodyMotion : btMotionState {
+    BodyMotion(PhysicsWorld& w, BodyEntry& b) : world(w), entry(b) {}
+    void getWorldTransform(btTransform& out) const override { out = entry.rigid->getWorldTransform(); }
+    void setWorldTransform(const btTransform&) override { world.listAwake(entry); }
+    PhysicsWorld& world;
+    BodyEntry& entry;
+};
+
 // Bullet's default pools hold 4096 contact manifolds and pair algorithms (4.4 MB, every page written
 // up front); a house keeps a few dozen pairs. Past the pools Bullet takes memory from the heap.
 btDefaultCollisionConstructionInfo poolSizes() {
@@ -158,12 +187,45 @@ btDefaultCollisionConstructionInfo poolSizes() {
     return info;
 }
 
+// Bullet looks for a body to remove along its whole list of simulated bodies; a house strewn
+// with tens of thousands of items then took seconds to clear. This world keeps each body's place
+// in that list (in its second user index) and removes it the same way, swapped with the last.
+struct HouseWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void addRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::addRigidBody(body);
+        notePlace(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        notePlace(body);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        int i = body->getUserIndex2();
+        auto& list = m_nonStaticRigidBodies;
+        if (i >= 0 && i < list.size() && list[i] == body) {
+            btRigidBody* last = list[list.size() - 1];
+            list[i] = last;
+            last->setUserIndex2(i);
+            list.pop_back();
+        } else {
+            list.remove(body);
+        }
+        body->setUserIndex2(-1);
+        btCollisionWorld::removeCollisionObject(body);
+    }
+    void notePlace(btRigidBody* body) {
+        auto& list = m_nonStaticRigidBodies;
+        body->setUserIndex2(list.size() > 0 && list[list.size() - 1] == body ? list.size() - 1 : -1);
+    }
+};
+
 struct PhysicsParts {
     btDefaultCollisionConfiguration configuration{poolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    HouseWorld world{&dispatcher, &broadphase, &solver, &configuration};
     PairFilter filter;
     std::vector<btCollisionObject*> candidates;  // reused by the trigger pass
 };
@@ -190,8 +252,8 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), parts_(std::make_u
 PhysicsWorld::~PhysicsWorld() {
     if (Engine::exists() && &Engine::current() == &engine_) engine_.removeSubsystem(this);
     if (g_world == this) g_world = nullptr;
-    for (Collider* c : known_) c->world_ = nullptr, c->entry_ = nullptr;
-    for (RigidBody* b : knownBodies_) b->world_ = nullptr, b->entry_ = nullptr;
+    for (Collider* c : known_) c->world_ = nullptr, c->entry_ = nullptr, c->known_ = false;
+    for (RigidBody* b : knownBodies_) b->world_ = nullptr, b->entry_ = nullptr, b->known_ = false;
     auto& w = parts_->world;
     for (auto& e : colliders_)
         if (e->standalone) w.removeCollisionObject(e->standalone.get());
@@ -214,8 +276,10 @@ void PhysicsWorld::setGravity(const Vec3& g) {
     gravity_ = g;
     parts_->world.setGravity(toBullet(g));
     for (auto& b : bodies_) {
+        if (!b->rigid) continue;
+        listAwake(*b);
         b->gravity = !b->body->useGravity;  // makes the next settings pass re-apply it
-        if (b->rigid) applySettings(*b);
+        applySettings(*b);
     }
 }
 
@@ -244,6 +308,10 @@ int PhysicsWorld::filterMask(int layer) const {
     return int(masks_[size_t(clampLayer(layer))]);
 }
 
+size_t PhysicsWorld::simulatedBodyCount() const {
+    return size_t(parts_->world.getNonStaticRigidBodies().size());
+}
+
 size_t PhysicsWorld::triggerContactCount() const {
     size_t n = 0;
     for (const ColliderEntry* t : triggers_) n += t->contacts.size();
@@ -260,7 +328,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     e->index = colliders_.size();
     c.entry_ = e.get();
     c.world_ = this;
-    if (std::find(known_.begin(), known_.end(), &c) == known_.end()) known_.push_back(&c);
+    if (!c.known_) known_.push_back(&c), c.known_ = true;
     colliders_.push_back(std::move(e));
     structureDirty_ = true;
 }
@@ -287,6 +355,7 @@ void PhysicsWorld::forgetCollider(Collider& c) {
                                         [&](const TriggerEvent& ev) { return ev.a == &c || ev.b == &c; }),
                          pendingLeaves_.end());
     known_.erase(std::remove(known_.begin(), known_.end(), &c), known_.end());
+    c.known_ = false;
     c.world_ = nullptr;
 }
 
@@ -298,8 +367,8 @@ void PhysicsWorld::addBody(RigidBody& b) {
     e->index = bodies_.size();
     b.entry_ = e.get();
     b.world_ = this;
-    if (std::find(knownBodies_.begin(), knownBodies_.end(), &b) == knownBodies_.end())
-        knownBodies_.push_back(&b);
+    if (!b.known_) knownBodies_.push_back(&b), b.known_ = true;
+    b.object().addMirror();
     bodies_.push_back(std::move(e));
     structureDirty_ = true;
     newBodies_ = true;
@@ -309,6 +378,8 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     BodyEntry* e = b.entry_;
     if (!e) return;
     if (e->inWorld) parts_->world.removeRigidBody(e->rigid.get());
+    if (e->awakeListed) awake_.erase(std::remove(awake_.begin(), awake_.end(), e), awake_.end());
+    b.object().removeMirror();
     // Its colliders look for a new home at the next flush.
     for (ColliderEntry* m : e->members) {
         m->body = nullptr;
@@ -330,6 +401,7 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 void PhysicsWorld::forgetBody(RigidBody& b) {
     removeBody(b);
     knownBodies_.erase(std::remove(knownBodies_.begin(), knownBodies_.end(), &b), knownBodies_.end());
+    b.known_ = false;
     b.world_ = nullptr;
 }
 
@@ -406,6 +478,7 @@ void PhysicsWorld::makeStandalone(ColliderEntry& e) {
     ++joinedSinceOptimize_;
     e.watch = watches_.size();
     watches_.push_back({&c.object(), c.object().poseVersion(), &e, e.follows != nullptr});
+    c.object().addMirror();
     e.standalone = std::move(co);
     if (e.trigger)
         triggers_.push_back(&e);
@@ -417,6 +490,7 @@ void PhysicsWorld::dropBullet(ColliderEntry& e) {
     if (e.standalone) {
         parts_->world.removeCollisionObject(e.standalone.get());
         e.standalone.reset();
+        e.collider->object().removeMirror();
         size_t i = e.watch;
         if (i + 1 != watches_.size()) {
             watches_[i] = watches_.back();
@@ -461,31 +535,49 @@ void PhysicsWorld::rebuildBody(BodyEntry& b) {
     if (!b.rigid) {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, compound.get());
         b.rigid = std::make_unique<btRigidBody>(info);
+        b.motion = std::make_unique<BodyMotion>(*this, b);
+        b.rigid->setMotionState(b.motion.get());
         b.rigid->setUserPointer(&b);
         b.rigid->setUserIndex(int(BulletOwner::Body));
         b.rigid->setFlags(b.rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     } else {
         if (b.inWorld) parts_->world.removeRigidBody(b.rigid.get());
         b.inWorld = false;
+        b.parked = false;
         b.rigid->setCollisionShape(compound.get());
     }
     b.compound = std::move(compound);
     b.rigid->setWorldTransform(pose);
     b.rigid->setInterpolationWorldTransform(pose);
     b.layer = clampLayer(o.layer());
-    parts_->world.addRigidBody(b.rigid.get(), 1 << b.layer, filterMask(b.layer));
-    b.inWorld = true;
-    b.mass = -1;  // mass, inertia and the kinematic flag are worked out again
+    // The settings pass adds it to the world once its mass, inertia and kinematic flag are worked
+    // out: each removal from Bullet's broadphase looks at every pair in the house.
+    b.inWorld = false;
+    b.mass = -1;
     applySettings(b);
     b.pose = o.poseVersion();
     b.shapeDirty = false;
+    listAwake(b);
     for (ColliderEntry* m : b.members) markMoved(*m);
 }
+
+namespace {
+void setBulletMass(BodyEntry& b, float mass) {
+    btVector3 inertia(0, 0, 0);
+    // One centred child: its own inertia is exact; otherwise the compound's box estimate.
+    if (b.compound->getNumChildShapes() == 1 && b.compound->getChildTransform(0) == btTransform::getIdentity())
+        b.compound->getChildShape(0)->calculateLocalInertia(mass, inertia);
+    else if (b.compound->getNumChildShapes() > 0)
+        b.compound->calculateLocalInertia(mass, inertia);
+    b.rigid->setMassProps(mass, inertia);
+    b.rigid->updateInertiaTensor();
+}
+}  // namespace
 
 void PhysicsWorld::applySettings(BodyEntry& b) {
     RigidBody& rb = *b.body;
     btRigidBody& r = *b.rigid;
-    float mass = std::max(rb.mass, 0.001f);
+    float mass = std::max(rb.mass.get(), 0.001f);
     bool kinematic = rb.isKinematic;
     int layer = clampLayer(rb.object().layer());
     if (kinematic != b.kinematic || mass != b.mass || layer != b.layer) {
@@ -499,16 +591,8 @@ void PhysicsWorld::applySettings(BodyEntry& b) {
             r.setLinearVelocity(btVector3(0, 0, 0));
             r.setAngularVelocity(btVector3(0, 0, 0));
         } else {
-            btVector3 inertia(0, 0, 0);
-            // One centred child: its own inertia is exact; otherwise the compound's box estimate.
-            if (b.compound->getNumChildShapes() == 1 &&
-                b.compound->getChildTransform(0) == btTransform::getIdentity())
-                b.compound->getChildShape(0)->calculateLocalInertia(mass, inertia);
-            else if (b.compound->getNumChildShapes() > 0)
-                b.compound->calculateLocalInertia(mass, inertia);
             r.setCollisionFlags(flags);
-            r.setMassProps(mass, inertia);
-            r.updateInertiaTensor();
+            setBulletMass(b, mass);
             if (wasKinematic) {
                 r.setLinearVelocity(btVector3(0, 0, 0));
                 r.setAngularVelocity(btVector3(0, 0, 0));
@@ -534,7 +618,8 @@ void PhysicsWorld::applySettings(BodyEntry& b) {
     if (b.drag != rb.drag || b.angularDrag != rb.angularDrag) {
         b.drag = rb.drag, b.angularDrag = rb.angularDrag;
         // Bullet scales speed by (1 - d)^dt each step; this d makes that exp(-drag * dt).
-        r.setDamping(1 - std::exp(-std::max(0.0f, rb.drag)), 1 - std::exp(-std::max(0.0f, rb.angularDrag)));
+        r.setDamping(1 - std::exp(-std::max(0.0f, rb.drag.get())),
+                     1 - std::exp(-std::max(0.0f, rb.angularDrag.get())));
     }
     if (b.freezeRotation != rb.freezeRotation) {
         b.freezeRotation = rb.freezeRotation;
@@ -545,21 +630,48 @@ void PhysicsWorld::applySettings(BodyEntry& b) {
 
 // Poses.
 
-void PhysicsWorld::syncColliderPoses(bool ridersOnly) {
+void PhysicsWorld::syncColliderPoses() {
     auto& w = parts_->world;
-    for (PoseWatch& watch : watches_) {
-        if (ridersOnly && !watch.rides) continue;
+    engine_.takeMovedObjects(movedObjects_);
+    if (movedObjects_.empty()) return;
+    // The watches under what moved, then looked at in the order of the watch list, as a pass
+    // over every watch would.
+    ++posePass_;
+    movedWatches_.clear();
+    for (Object* moved : movedObjects_) {
+        walk_.clear();
+        walk_.push_back(moved);
+        while (!walk_.empty()) {
+            Object* o = walk_.back();
+            walk_.pop_back();
+            for (size_t i = 0; i < o->childCount(); ++i) walk_.push_back(o->child(i));
+            if (!o->mirrored()) continue;
+            for (auto& comp : o->components()) {
+                if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+                    ColliderEntry* e = c->entry_;
+                    if (!e || !e->standalone || c->world_ != this) continue;
+                    PoseWatch& watch = watches_[e->watch];
+                    if (watch.seen == posePass_) continue;
+                    watch.seen = posePass_;
+                    movedWatches_.push_back(e->watch);
+                } else if (auto* rb = dynamic_cast<RigidBody*>(comp.get())) {
+                    if (rb->entry_ && rb->world_ == this) listAwake(*rb->entry_);
+                }
+            }
+        }
+    }
+    std::sort(movedWatches_.begin(), movedWatches_.end());
+    for (size_t index : movedWatches_) {
+        PoseWatch& watch = watches_[index];
         const Object& o = *watch.object;
         ColliderEntry& e = *watch.entry;
-        if (!ridersOnly) {
-            int layer = clampLayer(o.layer());
-            if (layer != e.layer) {
-                w.removeCollisionObject(e.standalone.get());
-                e.layer = layer;
-                w.addCollisionObject(e.standalone.get(), 1 << layer, e.trigger ? 0 : filterMask(layer));
-                e.standalone->forceActivationState(ISLAND_SLEEPING);
-                markMoved(e);
-            }
+        int layer = clampLayer(o.layer());
+        if (layer != e.layer) {
+            w.removeCollisionObject(e.standalone.get());
+            e.layer = layer;
+            w.addCollisionObject(e.standalone.get(), 1 << layer, e.trigger ? 0 : filterMask(layer));
+            e.standalone->forceActivationState(ISLAND_SLEEPING);
+            markMoved(e);
         }
         uint64_t v = o.poseVersion();
         if (v == watch.pose) continue;
@@ -585,8 +697,71 @@ const btCollisionObject* PhysicsWorld::bulletObjectOf(const Collider& c) const {
     return c.entry_ ? c.entry_->standalone.get() : nullptr;
 }
 
+void PhysicsWorld::listAwake(BodyEntry& b) {
+    if (b.parked) unpark(b);
+    if (b.awakeListed) return;
+    b.awakeListed = true;
+    awake_.push_back(&b);
+}
+
+void PhysicsWorld::pruneAwake() {
+    awake_.erase(std::remove_if(awake_.begin(), awake_.end(),
+                                [this](BodyEntry* b) {
+                                    bool keep = b->rigid && b->inWorld && (b->kinematic || b->rigid->isActive());
+                                    if (keep) return false;
+                                    b->awakeListed = false;
+                                    if (b->rigid && b->inWorld) park(*b);
+                                    return true;
+                                }),
+                 awake_.end());
+}
+
+void PhysicsWorld::park(BodyEntry& b) {
+    btRigidBody& r = *b.rigid;
+    auto& w = parts_->world;
+    w.removeRigidBody(&r);
+    r.setMassProps(0, btVector3(0, 0, 0));
+    r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    w.addCollisionObject(&r, 1 << b.layer, filterMask(b.layer));
+    r.forceActivationState(ISLAND_SLEEPING);
+    b.parked = true;
+}
+
+// Back as the simulated body it was, still asleep; the settings pass takes any change from here.
+void PhysicsWorld::unpark(BodyEntry& b) {
+    btRigidBody& r = *b.rigid;
+    auto& w = parts_->world;
+    b.parked = false;
+    w.removeCollisionObject(&r);
+    r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+    setBulletMass(b, b.mass);
+    w.addRigidBody(&r, 1 << b.layer, filterMask(b.layer));
+    r.setGravity(b.gravity ? toBullet(gravity_) : btVector3(0, 0, 0));
+    r.setInterpolationWorldTransform(r.getWorldTransform());
+    r.forceActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::unparkNearAwake(float dt) {
+    size_t n = awake_.size();  // those unparked here are asleep: nothing near them needs a look
+    for (size_t i = 0; i < n; ++i) {
+        BodyEntry* b = awake_[i];
+        if (!b->rigid || !b->inWorld || !b->rigid->isActive()) continue;
+        const btBroadphaseProxy* h = b->rigid->getBroadphaseHandle();
+        if (!h) continue;
+        // As far as it may go this step, and Bullet's contact margin.
+        btVector3 reach = b->rigid->getLinearVelocity().absolute() * (2 * dt) + btVector3(0.1f, 0.1f, 0.1f);
+        nearParked_.clear();
+        NearCallback cb;
+        cb.found = &nearParked_;
+        parts_->broadphase.aabbTest(h->m_aabbMin - reach, h->m_aabbMax + reach, cb);
+        for (BodyEntry* p : nearParked_) listAwake(*p);
+    }
+}
+
 void PhysicsWorld::syncBodyPoses() {
-    for (auto& bp : bodies_) {
+    // In the order of the body list, as a pass over every body would.
+    std::sort(awake_.begin(), awake_.end(), [](BodyEntry* a, BodyEntry* b) { return a->index < b->index; });
+    for (BodyEntry* bp : awake_) {
         BodyEntry& b = *bp;
         if (!b.rigid) continue;
         applySettings(b);
@@ -607,7 +782,8 @@ void PhysicsWorld::syncBodyPoses() {
 }
 
 void PhysicsWorld::writeBackBodies() {
-    for (auto& bp : bodies_) {
+    std::sort(awake_.begin(), awake_.end(), [](BodyEntry* a, BodyEntry* b) { return a->index < b->index; });
+    for (BodyEntry* bp : awake_) {
         BodyEntry& b = *bp;
         if (!b.rigid || b.kinematic || !b.rigid->isActive()) continue;
         Object& o = b.body->object();
@@ -624,6 +800,10 @@ void PhysicsWorld::wakeAround(const btCollisionObject& object) {
     if (!h) return;
     WakeCallback wake;
     parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, wake);
+    for (BodyEntry* b : wake.woken) {
+        listAwake(*b);
+        if (!b->kinematic) b->rigid->activate();
+    }
 }
 
 void PhysicsWorld::refilterAll() {
@@ -635,7 +815,7 @@ void PhysicsWorld::refilterAll() {
         e->standalone->forceActivationState(ISLAND_SLEEPING);
     }
     for (auto& b : bodies_)
-        if (b->rigid) b->layer = -1;           // re-added with the new mask at the next settings pass
+        if (b->rigid) listAwake(*b), b->layer = -1;  // re-added with the new mask at the next settings pass
     for (auto& e : colliders_) markMoved(*e);  // trigger contacts depend on the table too
 }
 
@@ -646,7 +826,7 @@ void PhysicsWorld::markSynced() {
 
 void PhysicsWorld::syncTransforms() {
     flushStructure();
-    syncColliderPoses(false);
+    syncColliderPoses();
     syncBodyPoses();
     markSynced();
 }
@@ -663,17 +843,19 @@ void PhysicsWorld::physicsStep(float dt) {
     syncTransforms();
     // With every body asleep (or none at all) Bullet has nothing to do.
     bool awake = false;
-    for (auto& b : bodies_)
+    for (BodyEntry* b : awake_)
         if (b->inWorld && b->rigid->isActive()) {
             awake = true;
             break;
         }
     if (awake) {
+        unparkNearAwake(dt);
         parts_->world.stepSimulation(dt, 0);
         writeBackBodies();
-        syncColliderPoses(true);  // triggers and static colliders riding on bodies
+        syncColliderPoses();  // triggers and static colliders riding on bodies
         if (optimizeAfterSteps_ > 0 && --optimizeAfterSteps_ == 0) parts_->broadphase.optimize();
     }
+    pruneAwake();
     runTriggers();
 }
 
@@ -716,6 +898,7 @@ bool PhysicsWorld::touches(ColliderEntry& t, ColliderEntry& o, const btCollision
 void PhysicsWorld::updateContact(ColliderEntry& t, ColliderEntry& o, bool touching,
                                  std::vector<TriggerEvent>& events) {
     auto& list = t.contacts;
+    if (!touching && list.empty()) return;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.other == &o; });
     if (touching) {
         if (it != list.end()) {
@@ -839,6 +1022,15 @@ void PhysicsWorld::sceneUnloading(Scene&) {
     // The old scene's contacts end with it, without events.
     unloading_ = true;
     pendingLeaves_.clear();
+    // Its bodies and colliders leave one by one next, and each would have Bullet look through
+    // every pair of the house: the pairs go first, last to first. What is kept across the load
+    // pairs up again as it moves.
+    btOverlappingPairCache* cache = parts_->broadphase.getOverlappingPairCache();
+    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+    while (pairs.size() > 0) {
+        btBroadphasePair& last = pairs[pairs.size() - 1];
+        cache->removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, &parts_->dispatcher);
+    }
 }
 
 // Lookups for queries.

@@ -83,6 +83,8 @@ class PhysicsWorld : public Subsystem {
 
     size_t colliderCount() const { return colliders_.size(); }
     size_t bodyCount() const { return bodies_.size(); }
+    // Bodies Bullet integrates each step: sleeping bodies are set aside and not among them.
+    size_t simulatedBodyCount() const;
     // Pairs currently inside each other with at least one trigger.
     size_t triggerContactCount() const;
 
@@ -105,6 +107,7 @@ class PhysicsWorld : public Subsystem {
   private:
     friend class Collider;
     friend class RigidBody;
+    friend struct BodyMotion;
 
     struct TriggerEvent {
         Collider* a;
@@ -125,10 +128,16 @@ class PhysicsWorld : public Subsystem {
     void rebuildBody(BodyEntry& b);
     void removeFromBody(ColliderEntry& e);
     void applySettings(BodyEntry& b);
-    // All colliders with their own Bullet object, or only those riding on a body.
-    void syncColliderPoses(bool ridersOnly);
+    // Colliders with their own Bullet object under the objects moved since the last pass (right
+    // after a step: those riding on the bodies it moved); the bodies there join the awake list.
+    void syncColliderPoses();
     void syncBodyPoses();
     void writeBackBodies();
+    void listAwake(BodyEntry& b);
+    void pruneAwake();
+    void park(BodyEntry& b);
+    void unpark(BodyEntry& b);
+    void unparkNearAwake(float dt);
     void wakeAround(const btCollisionObject& object);
     void refilterAll();
     void markMoved(ColliderEntry& e);
@@ -164,8 +173,16 @@ class PhysicsWorld : public Subsystem {
         uint64_t pose;  // object pose version last copied into Bullet
         ColliderEntry* entry;
         bool rides;  // moves with a body
+        uint64_t seen = 0;  // last pass that listed it
     };
     std::vector<PoseWatch> watches_;
+    // Bodies Bullet may move or whose settings may matter now: awake, kinematic, just woken or
+    // moved. Sleeping bodies are off it and cost nothing per step.
+    std::vector<BodyEntry*> awake_;
+    std::vector<BodyEntry*> nearParked_;
+    std::vector<Object*> movedObjects_, walk_;  // reused by the pose passes
+    std::vector<size_t> movedWatches_;
+    uint64_t posePass_ = 0;
     std::vector<ColliderEntry*> moved_;
     std::vector<TriggerEvent> pendingLeaves_;
     uint64_t triggerPass_ = 0;

@@ -22,16 +22,30 @@ void RigidBody::onRemoved() {
     if (world_) world_->removeBody(*this);
 }
 
+void RigidBody::settingChanged() {
+    if (world_ && entry_) world_->listAwake(*entry_);
+}
+
 BodyEntry* RigidBody::ready() const {
     if (!world_ || !entry_) return nullptr;
     world_->flushStructure();
     if (!entry_ || !entry_->rigid) return nullptr;
+    world_->listAwake(*entry_);  // about to be pushed or woken: looked at from the next step
     world_->applySettings(*entry_);
     return entry_;
 }
 
+BodyEntry* RigidBody::current() const {
+    if (!world_ || !entry_) return nullptr;
+    world_->flushStructure();
+    if (!entry_ || !entry_->rigid) return nullptr;
+    // A body set aside asleep is as it was when it fell asleep.
+    if (!entry_->parked) world_->applySettings(*entry_);
+    return entry_;
+}
+
 Vec3 RigidBody::velocity() const {
-    BodyEntry* b = ready();
+    BodyEntry* b = current();
     return b ? fromBullet(b->rigid->getLinearVelocity()) : Vec3(0);
 }
 
@@ -44,7 +58,7 @@ void RigidBody::setVelocity(const Vec3& v) {
 }
 
 Vec3 RigidBody::angularVelocity() const {
-    BodyEntry* b = ready();
+    BodyEntry* b = current();
     return b ? fromBullet(b->rigid->getAngularVelocity()) : Vec3(0);
 }
 
@@ -82,7 +96,7 @@ void RigidBody::addForce(const Vec3& force) {
 }
 
 bool RigidBody::isSleeping() const {
-    BodyEntry* b = ready();
+    BodyEntry* b = current();
     return b && !b->kinematic && !b->rigid->isActive();
 }
 

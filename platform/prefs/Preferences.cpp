@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -14,6 +13,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/core/BitCast.h"
+#include "platform/core/FileRead.h"
+#include "platform/core/FloatText.h"
 #include "platform/core/Log.h"
 
 namespace hm {
@@ -63,8 +65,8 @@ namespace {
 bool sameValue(const MemoryPreferences::Value& a, const MemoryPreferences::Value& b) {
     if (a.index() != b.index()) return false;
     if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
-    return std::bit_cast<std::uint32_t>(std::get<float>(a)) ==
-           std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return bitCast<std::uint32_t>(std::get<float>(a)) ==
+           bitCast<std::uint32_t>(std::get<float>(b));
 }
 }  // namespace
 
@@ -147,11 +149,14 @@ std::vector<std::string_view> splitWords(std::string_view line) {
     return words;
 }
 
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value) {
+bool parseNumber(std::string_view text, int& value) {
     const char* end = text.data() + text.size();
     auto result = std::from_chars(text.data(), end, value);
     return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseNumber(std::string_view text, float& value) {
+    return readFloat(text, value);
 }
 
 }  // namespace
@@ -160,18 +165,18 @@ std::string formatPreferences(const MemoryPreferences::Table& values) {
     std::string text = "# Hushmoor preferences: one value a line, `int|float KEY VALUE`.\n";
     char number[64];
     for (const auto& [key, value] : values) {
-        // to_chars writes the shortest text that reads back to the same bits, whatever the locale.
-        std::to_chars_result written;
+        // The shortest text that reads back to the same bits, whatever the locale.
+        char* written;
         if (const int* i = std::get_if<int>(&value)) {
             text += "int ";
-            written = std::to_chars(number, number + sizeof number, *i);
+            written = std::to_chars(number, number + sizeof number, *i).ptr;
         } else {
             text += "float ";
-            written = std::to_chars(number, number + sizeof number, std::get<float>(value));
+            written = writeFloat(number, number + sizeof number, std::get<float>(value));
         }
         text += escapeKey(key);
         text += ' ';
-        text.append(number, written.ptr);
+        text.append(number, written);
         text += '\n';
     }
     return text;
@@ -227,49 +232,6 @@ std::string errorText(int code) {
     return std::strerror(code);
 }
 
-// Reads the whole file; false with a reason when it cannot be read or is not plausible.
-enum class ReadResult { ok, missing, unreadable };
-ReadResult readSmallFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::missing;
-        reason = errorText(errno);
-        return ReadResult::unreadable;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
-        ::close(fd);
-        return ReadResult::unreadable;
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > limit) {
-        reason = "larger than " + std::to_string(limit) + " bytes";
-        ::close(fd);
-        return ReadResult::unreadable;
-    }
-    text.clear();
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            reason = errorText(errno);
-            ::close(fd);
-            return ReadResult::unreadable;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        // The size may grow after fstat; the limit holds either way.
-        if (text.size() > limit) {
-            reason = "larger than " + std::to_string(limit) + " bytes";
-            ::close(fd);
-            return ReadResult::unreadable;
-        }
-    }
-    ::close(fd);
-    return ReadResult::ok;
-}
-
 bool pathExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
@@ -292,13 +254,13 @@ std::string FilePreferences::filePath() const {
 void FilePreferences::load() {
     std::string text;
     std::string reason;
-    switch (readSmallFile(filePath(), maxFileBytes, text, reason)) {
-        case ReadResult::missing:
+    switch (readRegularFile(filePath(), maxFileBytes, text, reason)) {
+        case FileReadResult::missing:
             return;
-        case ReadResult::unreadable:
+        case FileReadResult::unreadable:
             setAside(reason);
             return;
-        case ReadResult::ok:
+        case FileReadResult::ok:
             break;
     }
     Table values;

@@ -1,5 +1,6 @@
 #include "platform/sim/ScenarioRunner.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessValues.h"
 #include "platform/core/Random.h"
@@ -18,6 +20,8 @@
 namespace hm {
 
 namespace {
+
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
 // Names of objects that existed earlier in this script's run (in scenes since replaced), so a
 // check on one reads as hidden while a name that never was is reported.
@@ -58,6 +62,29 @@ bool parseNumber(const std::string& s, double& out) {
     out = std::strtod(s.c_str(), &end);
     return end && *end == '\0' && std::isfinite(out);
 }
+
+// Numbers go on into ints and floats: one outside their range would not convert, so it is an
+// error of the script, never a value.
+bool parseFloat(const std::string& s, double& out) {
+    return parseNumber(s, out) && std::abs(out) <= double(std::numeric_limits<float>::max());
+}
+
+bool parseWhole(const std::string& s, double lowest, double highest, double& out) {
+    return parseNumber(s, out) && out == std::trunc(out) && out >= lowest && out <= highest;
+}
+
+bool parseInt(const std::string& s, int& out) {
+    double d;
+    if (!parseWhole(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), d)) return false;
+    out = int(d);
+    return true;
+}
+
+const std::string kIntRange = "a whole number from " + std::to_string(std::numeric_limits<int>::min()) +
+                              " to " + std::to_string(std::numeric_limits<int>::max());
+const std::string kFloatRange = "a number within +-3.4e38";
+// The most frames one command runs (about a year at 60 frames a second).
+constexpr double kMostFrames = 2147483647.0;
 
 Object* playerOf(Engine& engine) { return engine.scene() ? engine.scene()->findWithTag("Player") : nullptr; }
 
@@ -124,7 +151,8 @@ PathValue objectProperty(Object* o, const std::string& prop) {
         if (prop != name) continue;
         for (auto& c : o->components()) {
             if (c->removed()) continue;
-            const TypeInfo* t = Registry::global().find(typeid(*c));
+            const Component& component = *c;  // typeid of a plain reference: no call inside it
+            const TypeInfo* t = Registry::global().find(typeid(component));
             if (!t) continue;
             if (const FieldInfo* f = t->field(field)) {
                 r.found = true;
@@ -151,8 +179,9 @@ bool parseValue(const std::string& text, Value& out) {
         return true;
     }
     double d;
-    if (!parseNumber(text, d)) return false;
-    if (text.find_first_of(".eE") == std::string::npos && std::abs(d) < 2147483647.0)
+    if (!parseFloat(text, d)) return false;
+    if (text.find_first_of(".eE") == std::string::npos && d >= std::numeric_limits<int>::min() &&
+        d <= std::numeric_limits<int>::max())
         out = int(d);
     else
         out = float(d);
@@ -334,16 +363,14 @@ ScenarioRunner::ScenarioRunner(ScenarioOptions options, ScenarioGame game)
     : options_(std::move(options)), game_(std::move(game)) {}
 
 ScenarioResult ScenarioRunner::runFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text, reason;
+    if (readRegularFile(path, kMaxScriptBytes, text, reason) != FileReadResult::ok) {
         ScenarioResult r;
         r.scriptError = true;
-        r.lines.push_back(path + ": cannot read the script");
+        r.lines.push_back(path + ": cannot read the script" + (reason.empty() ? "" : " (" + reason + ")"));
         return r;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return runText(ss.str(), path);
+    return runText(text, path);
 }
 
 ScenarioResult ScenarioRunner::runText(const std::string& text, const std::string& script) {
@@ -412,18 +439,28 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
         double number = 0;
         if (cmd == "seed") {
             if (!need(2, "seed N")) break;
-            if (!parseNumber(t[1], number)) {
-                scriptError("seed takes a number");
+            uint64_t seed = 0;
+            const char* first = t[1].data();
+            const char* last = first + t[1].size();
+            auto [end, failure] = std::from_chars(first, last, seed);
+            if (failure != std::errc() || end != last) {
+                scriptError("seed takes a whole number from 0 to " +
+                            std::to_string(std::numeric_limits<uint64_t>::max()));
                 break;
             }
-            Random::global().seed(uint64_t(number));
+            Random::global().seed(seed);
         } else if (cmd == "pref") {
             if (!need(4, "pref int|float KEY VALUE")) break;
-            if (!parseNumber(t[3], number) || (t[1] != "int" && t[1] != "float")) {
+            if (t[1] != "int" && t[1] != "float") {
                 scriptError("usage: pref int|float KEY VALUE");
                 break;
             }
-            if (t[1] == "int") preferences().setInt(t[2], int(number));
+            int whole = 0;
+            if (t[1] == "int" ? !parseInt(t[3], whole) : !parseFloat(t[3], number)) {
+                scriptError("pref " + t[1] + " takes " + (t[1] == "int" ? kIntRange : kFloatRange));
+                break;
+            }
+            if (t[1] == "int") preferences().setInt(t[2], whole);
             else preferences().setFloat(t[2], float(number));
         } else if (cmd == "prefs") {
             if (!need(2, "prefs clear") || t[1] != "clear") {
@@ -445,12 +482,16 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
                 scriptError(cmd + " takes a number of at least 0");
                 break;
             }
-            long n = cmd == "frames" ? long(number) : long(std::ceil(number / options_.frameTime - 1e-6));
-            runFrames(n);
+            const double n = cmd == "frames" ? std::floor(number) : std::ceil(number / options_.frameTime - 1e-6);
+            if (!(n <= kMostFrames)) {
+                scriptError(cmd + " " + t[1] + " is more than " + std::to_string(long(kMostFrames)) + " frames");
+                break;
+            }
+            runFrames(long(n));
         } else if (cmd == "axis" || cmd == "swipe") {
             if (!need(3, "axis|swipe NAME VALUE")) break;
-            if (!parseNumber(t[2], number)) {
-                scriptError(cmd + " takes a number");
+            if (!parseFloat(t[2], number)) {
+                scriptError(cmd + " takes " + kFloatRange);
                 break;
             }
             if (cmd == "axis") engine.input().setAxis(t[1], float(number));
@@ -489,11 +530,10 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
             }
             int arg = 0;
             if (t.size() == 4) {
-                if (!parseNumber(t[3], number)) {
-                    scriptError("the argument is an int");
+                if (!parseInt(t[3], arg)) {
+                    scriptError("the argument is " + kIntRange);
                     break;
                 }
-                arg = int(number);
             }
             op->call(*c, arg);
         } else if (cmd == "set") {
@@ -524,8 +564,8 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
                 break;
             }
             double tol = 1e-4;
-            if (t.size() == 5 && !parseNumber(t[4], tol)) {
-                scriptError("the tolerance is a number");
+            if (t.size() == 5 && (!parseNumber(t[4], tol) || tol < 0)) {
+                scriptError("the tolerance is a number of at least 0");
                 break;
             }
             static const char* kOps[] = {"==", "!=", "<", "<=", ">", ">="};

@@ -189,25 +189,36 @@ void ProcessWebTransport::finishFromOutput(Child& child) {
         fail(request, "fetch helper exited with status " + std::to_string(WEXITSTATUS(child.waitStatus)));
         return;
     }
-    std::string_view output = child.received;
+    FetchHelperAnswer answer = readFetchHelperOutput(child.received);
+    if (answer.succeeded)
+        finish(request, answer.status, std::move(answer.body));
+    else
+        fail(request, answer.error);
+}
+
+FetchHelperAnswer readFetchHelperOutput(std::string_view output) {
+    FetchHelperAnswer answer;
     std::size_t newline = output.find('\n');
     std::string_view line = output.substr(0, newline);
     if (newline != std::string_view::npos && line.starts_with("status ")) {
         std::string_view code = line.substr(7);
         if (code.size() == 3 && code[0] >= '1' && code[0] <= '5' &&
             std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            finish(request, std::stol(std::string(code)), std::string(output.substr(newline + 1)));
-            return;
+            answer.succeeded = true;
+            answer.status = std::stol(std::string(code));
+            answer.body = std::string(output.substr(newline + 1));
+            return answer;
         }
     } else if (newline != std::string_view::npos && line.starts_with("error ")) {
         std::string_view text = line.substr(6);
         // Nothing may follow an error line.
         if (!text.empty() && isPrintable(text) && newline + 1 == output.size()) {
-            fail(request, std::string(text));
-            return;
+            answer.error = std::string(text);
+            return answer;
         }
     }
-    fail(request, "fetch helper wrote no valid header");
+    answer.error = "fetch helper wrote no valid header";
+    return answer;
 }
 
 void ProcessWebTransport::killChild(Child& child) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/web/WebRequest.h"
@@ -13,6 +14,16 @@ namespace hm {
 // hushmoor-fetch where it is installed beside the running program, or beside it in a build
 // directory; empty when there is none.
 std::string defaultFetchHelperPath();
+
+// What the helper's whole output says: a status (100-599) and the body, or why the request failed
+// (the helper's error text, or that the output is not one of the two forms).
+struct FetchHelperAnswer {
+    bool succeeded = false;
+    long status = 0;
+    std::string body;
+    std::string error;
+};
+FetchHelperAnswer readFetchHelperOutput(std::string_view output);
 
 // Runs each request in a helper process (hushmoor-fetch), so libcurl, TLS and the parsing of what
 // the network sends never enter the game. The helper gets an argument vector (no shell) and

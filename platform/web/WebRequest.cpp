@@ -73,6 +73,13 @@ bool isValidPort(std::string_view port) {
 
 }  // namespace
 
+const char* allowedRedirectSchemes(std::string_view url) {
+    std::string scheme(url.substr(0, std::min(url.find(':'), std::size_t(6))));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return scheme == "https" ? "https" : "http,https";
+}
+
 bool isAllowedWebAddress(std::string_view url, std::string& reason) {
     // Checked on the whole address, so nothing after the host can end a line or an argument
     // (or cut the address short, as a NUL would in C code).

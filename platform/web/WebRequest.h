@@ -129,4 +129,9 @@ class CannedWebTransport : public WebTransport {
 // Else false with a short reason.
 bool isAllowedWebAddress(std::string_view url, std::string& reason);
 
+// The schemes a request for url may be redirected to, as a comma-separated list: a request made
+// over https stays on https (a redirect to plain http would hand its answer to anyone on the
+// way); a plain http one may move up to https.
+const char* allowedRedirectSchemes(std::string_view url);
+
 }  // namespace hm

@@ -48,6 +48,8 @@ FocusNavigator::~FocusNavigator() {
 
 void FocusNavigator::sceneUnloading(Scene&) {
     candidates_.clear();
+    places_.clear();
+    placesScene_ = nullptr;
     InteractiveWidget::setKeyboardFocus(nullptr);
     focused_ = nullptr;
     lastHovered_ = nullptr;
@@ -70,13 +72,24 @@ void FocusNavigator::collect() {
     hits_.setScreenSize(float(engine_.screenWidth()), float(engine_.screenHeight()));
     bool player = scene->findWithTag("Player") != nullptr;
     std::vector<InteractiveWidget*>& all = candidates_;
-    scene->forEachObject(
-        [&](Object& o) {
-            if (isWindowName(o.name())) windows_.push_back(&o);
-            if (auto* w = o.getComponent<InteractiveWidget>(); w && w->interactable && w->isActiveAndEnabled())
-                all.push_back(w);
-        },
-        false);
+    if (scene != placesScene_ || scene->structureVersion() != placesVersion_) {
+        placesScene_ = scene;
+        placesVersion_ = scene->structureVersion();
+        places_.clear();
+        scene->forEachObject(
+            [&](Object& o) {
+                bool window = isWindowName(o.name());
+                auto* w = o.getComponent<InteractiveWidget>();
+                if (window || w) places_.push_back({&o, w, window});
+            },
+            true);
+    }
+    // Shown objects only, as a walk that skips hidden subtrees finds them.
+    for (const Place& p : places_) {
+        if (!p.object->activeInHierarchy()) continue;
+        if (p.window) windows_.push_back(p.object);
+        if (p.widget && p.widget->interactable && p.widget->isActiveAndEnabled()) all.push_back(p.widget);
+    }
     // Covered controls (a menu page under another, or under a window's shade) do not count.
     const float sw = float(engine_.screenWidth()), sh = float(engine_.screenHeight());
     std::erase_if(all, [&](InteractiveWidget* w) {

@@ -48,6 +48,16 @@ class FocusNavigator : public Subsystem {
     WidgetInput hits_;  // hit tests only: no pointer goes through it
     std::vector<InteractiveWidget*> candidates_;
     std::vector<Object*> windows_;
+    // The scene's windows and objects with a control, in tree order, kept while its tree holds:
+    // looking through every object of a house for them took a fifth of a play frame.
+    struct Place {
+        Object* object;
+        InteractiveWidget* widget;  // its first control, if any
+        bool window;
+    };
+    std::vector<Place> places_;
+    const Scene* placesScene_ = nullptr;
+    uint64_t placesVersion_ = 0;
     InteractiveWidget* focused_ = nullptr;
     const InteractiveWidget* lastHovered_ = nullptr;  // compared only: it may be gone
     Vec2 lastCenter_{0};  // screen pixels: where the focus was when last set

@@ -23,7 +23,8 @@ bool invokeOperation(Object* target, const std::string& component, const std::st
     if (!op) return fail("the component has no operation of that name");
     bool removedOne = false;
     for (auto& c : target->components()) {
-        if (std::type_index(typeid(*c)) != type->type) continue;
+        const Component& candidate = *c;  // typeid of a plain reference: no call inside it
+        if (std::type_index(typeid(candidate)) != type->type) continue;
         if (!c->removed()) {
             op->call(*c, argument);
             return true;

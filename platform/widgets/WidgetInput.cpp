@@ -180,9 +180,13 @@ bool WidgetInput::isPointerOnWidget(int id) const {
 void WidgetInput::refreshCanvases() {
     const Scene* scene = engine_.scene();
     uint64_t frame = engine_.clock().frameCount();
-    if (scene == canvasScene_ && frame == canvasFrame_) return;
+    // The scene's tree as it was: the same canvases (walking a whole house every frame for them
+    // cost more than the rest of the interface).
+    if (scene == canvasScene_ && (frame == canvasFrame_ || (scene && scene->structureVersion() == canvasVersion_)))
+        return;
     canvasScene_ = scene;
     canvasFrame_ = frame;
+    canvasVersion_ = scene ? scene->structureVersion() : 0;
     canvases_.clear();
     if (scene) collectCanvases(*scene, canvases_);  // hidden ones too: showing one needs no look-up
 }

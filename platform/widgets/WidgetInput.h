@@ -79,6 +79,7 @@ class WidgetInput : public Subsystem {
     std::vector<Canvas*> canvases_;
     std::vector<Canvas*> sorted_;
     uint64_t canvasFrame_ = UINT64_MAX;
+    uint64_t canvasVersion_ = 0;
     const Scene* canvasScene_ = nullptr;
 };
 

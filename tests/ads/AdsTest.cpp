@@ -32,35 +32,39 @@ class AdsTest : public FrontEndTest {
 
 TEST_F(AdsTest, ThePageSwitchesInterstitialsOnlyWithReadableText) {
     struct Case {
-        const char* body;
+        std::string body;
         bool before;
         bool after;
         bool breaks;
+        std::string logged;  // as the log shows the body
     };
+    using namespace std::string_literals;
     const Case cases[] = {
-        {"off", false, true, false},
-        {"on", true, false, false},
-        {"OFF", true, false, false},
-        {"Off", true, false, false},
-        {"off\n", true, false, false},
-        {" off", true, false, false},
-        {"", true, true, true},
-        {"", false, false, true},
-        {"<!DOCTYPE html><html><body>off</body></html>", true, true, true},
-        {"<!doctype html><html></html>", false, false, true},
+        {"off", false, true, false, "off"},
+        {"on", true, false, false, "on"},
+        {"OFF", true, false, false, "OFF"},
+        {"Off", true, false, false, "Off"},
+        {"off\n", true, false, false, "off\\n"},
+        {" off", true, false, false, " off"},
+        {"", true, true, true, ""},
+        {"", false, false, true, ""},
+        {"<!DOCTYPE html><html><body>off</body></html>", true, true, true,
+         "<!DOCTYPE html><html><body>off</body></html>"},
+        {"<!doctype html><html></html>", false, false, true, "<!doctype html><html></html>"},
         // Only the two spellings are caught: a mixed one reads as text that is not "off".
-        {"<!DocType html><html></html>", true, false, false},
+        {"<!DocType html><html></html>", true, false, false, "<!DocType html><html></html>"},
+        // The whole body counts, and shows whole in one line: a NUL neither makes it "off" nor
+        // cuts it short, extra lines and terminal escapes stay inside it.
+        {"off\0"s, true, false, false, "off\\x00"},
+        {"off\0on"s, false, false, false, "off\\x00on"},
+        {"on\nAds are off\r\x1b[2K", true, false, false, "on\\nAds are off\\r\\x1b[2K"},
     };
     for (const Case& c : cases) {
         AdsOff = c.before;
         std::vector<std::string> lines = check(200, c.body);
-        EXPECT_EQ(AdsOff, c.after) << "\"" << c.body << "\"";
-        std::vector<std::string> expected = {"Started", c.body};
-        if (c.breaks)
-            expected.push_back("Break");
-        else
-            expected.push_back(c.body);
-        EXPECT_EQ(lines, expected) << "\"" << c.body << "\"";
+        EXPECT_EQ(AdsOff, c.after) << "\"" << c.logged << "\"";
+        std::vector<std::string> expected = {"Started", c.logged, c.breaks ? "Break" : c.logged};
+        EXPECT_EQ(lines, expected) << "\"" << c.logged << "\"";
     }
 }
 

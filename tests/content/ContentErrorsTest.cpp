@@ -221,5 +221,61 @@ TEST_F(ContentErrors, AMissingSceneFileIsNamed) {
               shown("scenes/Nowhere.toml") + ": no such file: " + shown("scenes/Nowhere.toml"));
 }
 
+TEST_F(ContentErrors, AFileIncludedTwiceIsBuiltOnce) {
+    // Each file includes the next one twice: built every time, the last file's object would be
+    // made 2^14 times. Once each, it is made once and the names stay unique.
+    const int depth = 14;
+    for (int i = 0; i < depth; ++i) {
+        const std::string next = "shared/part" + std::to_string(i + 1) + ".toml";
+        write("shared/part" + std::to_string(i) + ".toml", "include = [\"" + next + "\", \"" + next + "\"]\n");
+    }
+    write("shared/part" + std::to_string(depth) + ".toml", "[[object]]\nname = \"Deepest\"\n");
+    Scene scene("Test", 0);
+    EXPECT_TRUE(build(scene, "Test", "include = [\"shared/part0.toml\", \"shared/part3.toml\"]\nunique = [\"Deepest\"]\n"))
+        << diagnostics.joined();
+}
+
+TEST_F(ContentErrors, IncludesTooDeepOrTooManyAreRefusedWhereTheyExceed) {
+    struct Case {
+        const char* what;
+        int chain;  // files each including the next
+        int wide;   // files the last one includes side by side
+        const char* file;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"seventeen deep", 16, 0, "shared/chain15.toml", 2, "includes nest deeper than 16 files"},
+        {"sixteen deep is fine", 15, 0, nullptr, 0, nullptr},
+        {"three hundred side by side", 1, 300, "shared/chain0.toml", 257, "at most 256 files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        diagnostics = {};
+        for (int i = 0; i < c.chain; ++i) {
+            std::string text = "# a line first, so the place is not line 1\ninclude = [";
+            if (i + 1 < c.chain) {
+                text += "\"shared/chain" + std::to_string(i + 1) + ".toml\"";
+            } else {
+                for (int k = 0; k < c.wide; ++k) text += "\n\"shared/leaf" + std::to_string(k) + ".toml\",";
+                if (c.wide == 0) text += "\"shared/leaf0.toml\"";
+            }
+            write("shared/chain" + std::to_string(i) + ".toml", text + "]\n");
+        }
+        for (int k = 0; k < std::max(c.wide, 1); ++k) write("shared/leaf" + std::to_string(k) + ".toml", "");
+        Scene scene("Test", 0);
+        const bool built = build(scene, "Test", "include = [\"shared/chain0.toml\"]\n");
+        if (!c.says) {
+            EXPECT_TRUE(built) << diagnostics.joined();
+            continue;
+        }
+        EXPECT_FALSE(built);
+        ASSERT_EQ(diagnostics.count(), 1u) << diagnostics.joined();
+        const ContentMessage& m = diagnostics.messages()[0];
+        EXPECT_EQ(m.file + ":" + std::to_string(m.line), shown(c.file) + ":" + std::to_string(c.line));
+        EXPECT_NE(m.text.find(c.says), std::string::npos) << m.text;
+    }
+}
+
 }  // namespace
 }  // namespace hm::content_test

@@ -181,6 +181,65 @@ TEST_F(LifecycleTest, SceneReplaceHappensAtTheEndOfTheFrameAndKeptObjectsSurvive
     EXPECT_EQ(std::find(ev.begin(), ev.end(), "k:start"), ev.end());  // started once only
 }
 
+// A step that shows or hides other objects: those after it in attach order follow the change in
+// the same pass, those before it from the next pass on, and a shown one keeps its place.
+TEST_F(LifecycleTest, ShowingAndHidingDuringAStepFollowsAttachOrder) {
+    struct Toggler : Component {
+        std::vector<Object*> targets;
+        bool show = false;
+        bool armed = false;
+        void onUpdate() override {
+            if (!armed) return;
+            armed = false;
+            for (Object* o : targets) o->setActive(show);
+        }
+    };
+    struct Still : Component {};  // no steps of its own
+    Object *a = nullptr, *b = nullptr, *c = nullptr;
+    Toggler* toggler = nullptr;
+    f.build = [&](Scene& s) {
+        a = s.createObject("a");
+        add(a, "a");
+        toggler = s.createObject("toggler")->addComponent<Toggler>();
+        b = s.createObject("b");
+        add(b, "b");
+        c = s.createObject("c");
+        add(c, "c");
+        for (int i = 0; i < 50; ++i) s.createObject("still")->addComponent<Still>();
+    };
+    f.load();
+    f.frame(0.01);
+    take();
+    // Only the components with a per-frame step are walked for it.
+    EXPECT_EQ(f.engine.updatingCount(), 4u);
+    toggler->targets = {a, c};
+
+    struct Case {
+        bool show;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {false, {"a:update", "a:disabled", "c:disabled", "b:update", "b:late"}},
+        {true, {"a:enabled", "c:enabled", "b:update", "c:update", "a:late", "b:late", "c:late"}},
+        {false, {"a:update", "a:disabled", "c:disabled", "b:update", "b:late"}},
+    };
+    for (const Case& k : cases) {
+        toggler->show = k.show;
+        toggler->armed = true;
+        f.frame(0.01);
+        EXPECT_EQ(takeWithoutPhysics(), k.events) << (k.show ? "showing" : "hiding");
+    }
+    // Shown again between frames, a steps before b as it did at first, and b's removal takes it
+    // out of every step.
+    a->setActive(true);
+    b->removeAfter(0);
+    f.frame(0.01);
+    EXPECT_EQ(takeWithoutPhysics(), (std::vector<std::string>{"a:enabled", "a:update", "b:update", "a:late",
+                                                              "b:late", "b:disabled", "b:removed"}));
+    f.frame(0.02);
+    EXPECT_EQ(take(), (std::vector<std::string>{"a:physics", "a:update", "a:late"}));
+}
+
 TEST_F(LifecycleTest, AnUnknownSceneIsRefusedWithOneLogLineAndTheCurrentSceneStays) {
     f.build = [&](Scene& s) { s.createObject("x"); };
     f.load("A");

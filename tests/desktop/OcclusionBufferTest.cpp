@@ -50,10 +50,41 @@ TEST(OcclusionBuffer, AWallHidesOnlyWhatIsWhollyBehindIt) {
     for (const Case& c : cases) EXPECT_EQ(buffer.hides(c.boundsMin, c.boundsMax), c.hidden) << c.what;
 }
 
+// Draws one clip-space triangle (an identity view) and checks it cell by cell against the plain
+// test of its three edges at the cell's centre; only cells whose centre lies on an edge, to
+// rounding, may go either way. Returns how many cells it should cover.
+int drawAndCheck(const Vec3 (&corner)[3], int width, int height) {
+    OcclusionBuffer buffer;
+    buffer.begin(Mat4(1), width, height);
+    buffer.addOccluder(corner[0], corner[1], corner[2]);
+    Vec2 s[3];
+    for (int i = 0; i < 3; ++i)
+        s[i] = Vec2((corner[i].x * 0.5f + 0.5f) * float(width), (corner[i].y * 0.5f + 0.5f) * float(height));
+    auto edge = [](Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+    const float area = edge(s[0], s[1], s[2]);
+    int covered = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Vec2 p(float(x) + 0.5f, float(y) + 0.5f);
+            // Turned to the eye the corners run clockwise: negative area, all edges <= 0.
+            const float w0 = -edge(s[1], s[2], p), w1 = -edge(s[2], s[0], p), w2 = -edge(s[0], s[1], p);
+            // Distances from the edges in cells, so that long edges get no wider margin.
+            const float d0 = w0 / glm::length(s[2] - s[1]), d1 = w1 / glm::length(s[0] - s[2]),
+                        d2 = w2 / glm::length(s[1] - s[0]);
+            const float least = std::min({d0, d1, d2});
+            if (std::abs(least) < 1e-3f) continue;
+            const bool inside = area < 0 && least > 0;
+            const bool drawn = buffer.depthAt(x, y) < 1.0f;
+            EXPECT_EQ(drawn, inside) << "cell " << x << "," << y;
+            if (!inside) continue;
+            ++covered;
+            const float z = (w0 * corner[0].z + w1 * corner[1].z + w2 * corner[2].z) / -area;
+            EXPECT_NEAR(buffer.depthAt(x, y), z, 1e-3f);
+        }
+    return covered;
+}
+
 TEST(OcclusionBuffer, CoversExactlyTheCellsWhoseCentresATriangleCovers) {
-    // Random triangles straight in clip space (an identity view), each checked cell by cell
-    // against the plain test of its three edges at the cell's centre; only cells whose centre lies
-    // on an edge, to rounding, may go either way.
     const int width = 61, height = 37;
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -62,35 +93,35 @@ TEST(OcclusionBuffer, CoversExactlyTheCellsWhoseCentresATriangleCovers) {
     };
     int covered = 0;
     for (int round = 0; round < 300; ++round) {
-        OcclusionBuffer buffer;
-        buffer.begin(Mat4(1), width, height);
         Vec3 corner[3];
         for (Vec3& c : corner) c = Vec3(next() * 2.6f - 1.3f, next() * 2.6f - 1.3f, next() * 1.6f - 0.8f);
-        buffer.addOccluder(corner[0], corner[1], corner[2]);
-        Vec2 s[3];
-        for (int i = 0; i < 3; ++i)
-            s[i] = Vec2((corner[i].x * 0.5f + 0.5f) * float(width), (corner[i].y * 0.5f + 0.5f) * float(height));
-        auto edge = [](Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
-        const float area = edge(s[0], s[1], s[2]);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const Vec2 p(float(x) + 0.5f, float(y) + 0.5f);
-                // Turned to the eye the corners run clockwise: negative area, all edges <= 0.
-                const float w0 = -edge(s[1], s[2], p), w1 = -edge(s[2], s[0], p), w2 = -edge(s[0], s[1], p);
-                const float margin = 1e-3f * std::abs(area) + 1e-3f;
-                const float least = std::min({w0, w1, w2});
-                if (std::abs(least) < margin) continue;
-                const bool inside = area < 0 && least > 0;
-                const bool drawn = buffer.depthAt(x, y) < 1.0f;
-                EXPECT_EQ(drawn, inside) << "round " << round << " cell " << x << "," << y;
-                if (!inside) continue;
-                ++covered;
-                const float z = (w0 * corner[0].z + w1 * corner[1].z + w2 * corner[2].z) / -area;
-                EXPECT_NEAR(buffer.depthAt(x, y), z, 1e-3f) << "round " << round;
-            }
+        SCOPED_TRACE("round " + std::to_string(round));
+        covered += drawAndCheck(corner, width, height);
         if (HasFailure()) break;
     }
     EXPECT_GT(covered, 10000) << "the triangles must cover something";
+}
+
+TEST(OcclusionBuffer, NearlyFlatEdgesAndFarCornersStillCoverTheirCells) {
+    // Edges whose crossing of a row lies far beyond the int range, and corners far off screen,
+    // as a wall seen almost edge-on gives.
+    struct Triangle {
+        const char* what;
+        Vec3 corner[3];
+    };
+    const Triangle triangles[] = {
+        {"an edge 1e-7 off flat", {{-0.9f, 0.8f, 0.5f}, {0.9f, 0.8f + 1e-7f, 0.5f}, {0.0f, -0.9f, 0.5f}}},
+        {"the flat edge below", {{0.0f, 0.9f, 0.5f}, {0.9f, -0.8f, 0.5f}, {-0.9f, -0.8f - 1e-7f, 0.5f}}},
+        {"a corner a million screens away",
+         {{-0.9f, -0.9f, 0.5f}, {-0.9f, 0.9f, 0.5f}, {1e6f, 0.9f - 1e-6f, 0.5f}}},
+        {"corners far off on both sides", {{-1e9f, -0.5f, 0.5f}, {0.0f, 0.9f, 0.5f}, {1e9f, -0.5f, 0.5f}}},
+    };
+    for (const Triangle& t : triangles) {
+        SCOPED_TRACE(t.what);
+        // Either way round: one of them faces the eye.
+        const Vec3 reversed[3] = {t.corner[0], t.corner[2], t.corner[1]};
+        EXPECT_GT(drawAndCheck(t.corner, 61, 37) + drawAndCheck(reversed, 61, 37), 100);
+    }
 }
 
 TEST(OcclusionBuffer, TheGapBetweenTwoWallsStaysOpen) {

@@ -150,13 +150,28 @@ TEST_F(LoadingTest, TheMusicFollowsTheStoredVolume) {
     }
 }
 
-TEST_F(LoadingTest, ALevelNotInTheBuildLeavesTheScreenFull) {
-    SelectedLevel = 42;
-    ASSERT_TRUE(load("Loading"));
-    seconds(25);
-    EXPECT_EQ(scene(), "Loading");
-    EXPECT_GE(bar->fillAmount(), 0.99f);
-    EXPECT_FALSE(loader->removed());
+TEST_F(LoadingTest, ALevelThatCannotBeLoadedLeadsBackToTheMainMenuWithOneLine) {
+    // Level 3's file is broken; 42 is in no build.
+    setBuildList({"Logo", "MainMenu", "Loading", "3"});
+    engine.setSceneFactory([this](const std::string& name, Scene& s, std::string& error) {
+        ++built[name];
+        if (name == "3") return error = "3.toml:7: a broken door", false;
+        auto it = scenes.find(name);
+        if (it != scenes.end()) it->second(s);
+        return true;
+    });
+    for (int level : {3, 42}) {
+        SCOPED_TRACE(level);
+        SelectedLevel = level;
+        ASSERT_TRUE(load("Loading"));
+        clearLoggedLines();
+        seconds(25);
+        EXPECT_EQ(scene(), "MainMenu");
+        EXPECT_EQ(SelectedLevel, level);
+        int lines = 0;
+        for (const std::string& line : loggedLines()) lines += line.find("back to the main menu") != std::string::npos;
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 }  // namespace

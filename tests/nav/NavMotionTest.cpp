@@ -164,7 +164,7 @@ TEST_F(MotionOnTwoStoreys, AsksForANewPathOnlyWhenNeeded) {
 
 TEST_F(MotionOnTwoStoreys, LeavingThePathAsksForANewOne) {
     // Walking east along z = 1 in room A; the leg runs from the start to the goal.
-    auto walking = [this](NavMotion& agent) {
+    auto walking = [](NavMotion& agent) {
         EXPECT_TRUE(agent.teleport({1, 0, 1}, 90.0f));
         EXPECT_TRUE(agent.setDestination({6, 0, 1}));
         for (int i = 0; i < 25; ++i) agent.step(frame);

@@ -119,6 +119,34 @@ TEST_F(BodyTest, MoreRestingBodiesThanTheContactPoolsHoldAllStayOnTheFloor) {
     }
 }
 
+// Bodies at rest leave the simulated set; one sliding into them, or game code moving one,
+// brings them back as if they had never left.
+TEST_F(BodyTest, RestingBodiesAreSetAsideAndComeBackWhenRunIntoOrMoved) {
+    std::vector<RigidBody*> row;
+    load([&](Scene& s) {
+        floor(s);
+        for (int i = 0; i < 8; ++i) {
+            Object* o = box(s, "Crate" + std::to_string(i), Vec3(0.5f * float(i), 0.15f, 0), Vec3(0.3f));
+            row.push_back(o->addComponent<RigidBody>());
+        }
+    });
+    run(200);
+    for (RigidBody* b : row) EXPECT_TRUE(b->isSleeping()) << b->object().name();
+    EXPECT_EQ(world->simulatedBodyCount(), 0u);
+    const Vec3 second = row[1]->object().position(), last = row[7]->object().position();
+
+    row[0]->addImpulse(Vec3(4, 0, 0));
+    run(40);
+    EXPECT_GT(row[1]->object().position().x, second.x + 0.05f) << "the first did not push the second";
+    EXPECT_EQ(row[7]->object().position(), last) << "far off, the last stays put";
+
+    row[7]->object().setPosition(last + Vec3(0, 1, 0));
+    run(60);
+    EXPECT_NEAR(row[7]->object().position().y, last.y, 0.02f) << "moved up, it falls back";
+    run(200);
+    EXPECT_EQ(world->simulatedBodyCount(), 0u);
+}
+
 TEST_F(BodyTest, AHeldBodyIsKinematicAndFollowsTheHandThenFallsWhenLetGo) {
     RigidBody* item = nullptr;
     Object* hand = nullptr;

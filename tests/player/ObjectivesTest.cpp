@@ -327,6 +327,14 @@ TEST_F(ObjectivesTest, CaughtOrWonPlayStopsAndNothingIsOffered) {
         EXPECT_FALSE(ui->donutButton->activeSelf());
         fpc->EatFood();
         EXPECT_EQ(fpc->m_DonutCount, 1);
+
+        if (!caught) {
+            fpc->GameOver();  // nothing turns a win into a loss
+            run(300);
+            EXPECT_FALSE(fpc->m_IsCaught);
+            EXPECT_FALSE(ui->gameOverWindow->activeSelf());
+            EXPECT_TRUE(ui->winWindow->activeSelf());
+        }
     }
 }
 

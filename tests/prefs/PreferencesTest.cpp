@@ -443,7 +443,8 @@ TEST_F(PreferencesTest, ProcessWideStoreCanBeReplaced) {
     EXPECT_EQ(FilePreferences(directory.string()).getInt("Level"), 11);
 
     setPreferences(nullptr);
-    EXPECT_EQ(typeid(preferences()), typeid(MemoryPreferences));
+    const PreferenceStore& store = preferences();
+    EXPECT_EQ(typeid(store), typeid(MemoryPreferences));
     EXPECT_FALSE(preferences().hasKey("Level"));
 }
 

@@ -161,6 +161,21 @@ TEST(ScenarioRunnerTest, ScriptErrorsStopTheScriptWithFileAndLine) {
         {"load Room\nset Gizmo:Gadget.label 3\n", "test.hms:2: cannot set label"},
         {"load Room\ncall Gizmo:Gadget Explode\n", "test.hms:2: Gadget has no operation Explode"},
         {"load Room\nprint \"open\n", "test.hms:2: a quoted text is not closed"},
+        // Numbers that would not fit what they go into.
+        {"seed -1\n", "test.hms:1: seed takes a whole number from 0 to 18446744073709551615"},
+        {"seed 1e30\n", "test.hms:1: seed takes a whole number"},
+        {"pref int Language 3e9\n", "test.hms:1: pref int takes a whole number from -2147483648 to 2147483647"},
+        {"pref int Language 2.5\n", "test.hms:1: pref int takes a whole number"},
+        {"pref float Volume 1e39\n", "test.hms:1: pref float takes a number within"},
+        {"load Room\nframes 1e300\n", "test.hms:2: frames 1e300 is more than 2147483647 frames"},
+        {"load Room\nrun 1e12\n", "test.hms:2: run 1e12 is more than"},
+        {"load Room\naxis Horizontal 1e39\n", "test.hms:2: axis takes a number within"},
+        {"load Room\ncall Gizmo:Gadget Choose 4294967296\n", "test.hms:2: the argument is a whole number"},
+        {"load Room\ncall Gizmo:Gadget Choose -2147483649\n", "test.hms:2: the argument is a whole number"},
+        {"load Room\nset Gizmo:Gadget.presses 1e10\n", "test.hms:2: cannot set presses: out of range"},
+        {"load Room\nset Gizmo:Gadget.presses 3000000000\n", "test.hms:2: cannot set presses: out of range"},
+        {"load Room\nset Gizmo:Gadget.speed 1e39\n", "test.hms:2: not a value: 1e39"},
+        {"load Room\nexpect $frame == 1 -1\n", "test.hms:2: the tolerance is a number of at least 0"},
     };
     for (auto& c : cases) {
         auto r = run(c.script);

@@ -81,5 +81,15 @@ TEST(WebAddressTest, EverythingElseIsRefusedWithItsReason) {
     }
 }
 
+TEST(WebAddressTest, AnHttpsRequestIsRedirectedOnlyToHttps) {
+    const std::pair<const char*, std::string_view> cases[] = {
+        {"https://example.org/switch", "https"},
+        {"HTTPS://example.org/", "https"},
+        {"http://example.org/", "http,https"},
+        {"HtTp://127.0.0.1:8080/", "http,https"},
+    };
+    for (const auto& [url, schemes] : cases) EXPECT_EQ(allowedRedirectSchemes(url), schemes) << url;
+}
+
 }  // namespace
 }  // namespace hm

@@ -100,7 +100,8 @@ class CurlTransport final : public WebTransport {
         set(curl_easy_setopt(easy, CURLOPT_URL, transfer.request->url().c_str()));
         set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
         set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-        set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+        set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                             allowedRedirectSchemes(transfer.request->url())));
         set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
         set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L));
         set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
