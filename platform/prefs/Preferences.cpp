@@ -375,15 +375,6 @@ std::string moveFileAside(const std::string& path) {
     return {};
 }
 
-ReadOutcome readSmallTextFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason) {
-    switch (readSmallFile(path, limit, text, reason)) {
-        case ReadResult::ok: return ReadOutcome::read;
-        case ReadResult::missing: return ReadOutcome::missing;
-        case ReadResult::unreadable: break;
-    }
-    return ReadOutcome::unreadable;
-}
-
 // ---- Data directory ----------------------------------------------------------------------------
 
 namespace {

@@ -119,9 +119,6 @@ DataDirectory findConfigDirectory(std::string_view overridePath = {});
 // and renames it over, so the old file stays whole when anything fails (false with why).
 bool writeFileAtomically(const std::string& directory, const std::string& path, const std::string& text,
                          std::string& failure);
-enum class ReadOutcome { read, missing, unreadable };
-// A regular file of at most limit bytes, whole; why not in reason.
-ReadOutcome readSmallTextFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason);
 // Renames a file that cannot be used to PATH.corrupt-N; the new name, or "" when it could not.
 std::string moveFileAside(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
 
@@ -169,12 +170,12 @@ bool parseDesktopSettings(const std::string& text, DesktopSettings& out, std::st
 
 void DesktopSettingsFile::load(DesktopSettings& s) {
     std::string text, reason;
-    switch (readSmallTextFile(path(), kMaxFileBytes, text, reason)) {
-        case ReadOutcome::missing: return;
-        case ReadOutcome::read:
+    switch (readRegularFile(path(), kMaxFileBytes, text, reason)) {
+        case FileReadResult::missing: return;
+        case FileReadResult::ok:
             if (parseDesktopSettings(text, s, reason)) return;
             break;
-        case ReadOutcome::unreadable: break;
+        case FileReadResult::unreadable: break;
     }
     s = DesktopSettings{};
     std::string aside = moveFileAside(path());
