@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "front_end/BuildSettings.h"
+#include "game/BuildSettings.h"
 #include "platform/ads/AdService.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"

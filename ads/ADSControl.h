@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 

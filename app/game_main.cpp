@@ -21,19 +21,20 @@
 
 #include "content/ContentScenes.h"
 #include "front_end/Game.h"
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/OpenUrl.h"
 #include "platform/app/ProgramPaths.h"
 #include "platform/app/Version.h"
-#include "platform/app/OpenUrl.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/desktop/DesktopInput.h"
 #include "platform/desktop/DesktopSettingsApply.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlAddressOpener.h"
 #include "platform/desktop/ViewScaleGovernor.h"
@@ -259,6 +260,10 @@ int main(int argc, char** argv) {
     } else {
         hm::logLine("settings: " + configDir.error + "; the defaults are used and not kept");
     }
+    // Levels take their navigation mesh from here after the first time (beside the preferences
+    // when a folder is given); without one they build it every time.
+    auto cacheDir = hm::findCacheDirectory(options.dataDir.empty() ? "" : options.dataDir + "/cache");
+    if (cacheDir.ok()) hm::setNavMeshCacheDirectory(cacheDir.path);
 
     // With no display SDL quietly falls back to drawing off screen; a player wants to be told.
     bool chosenDriver = std::getenv("SDL_VIDEODRIVER") != nullptr;

@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
              checkContent);
     cli.flag("--quiet", "no log lines on stderr", [] { hm::setLogToStderr(false); });
     cli.operands(scripts);
+    std::string commands = hm::scenarioCommandList();
+    commands.pop_back();  // the help ends the epilogue with its own newline
+    cli.epilogue("Script commands (one a line, '#' starts a comment):\n" + commands);
     if (auto exitCode = cli.parse(argc, argv)) return *exitCode;
 
     if (!dataDir.empty()) {

@@ -3,9 +3,12 @@
 // What a frame costs should follow what moves in it, not how big the house is.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavAgent.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
@@ -62,7 +66,13 @@ struct Setup {
     int copies = 1;       // of the house, the first with its actors
     int extraEnemies = 0;  // patrolling beside the level's own
     int items = 0;         // loose items strewn about at load
+    bool keptMeshes = false;  // navigation meshes kept on disk, as the game keeps them
+    std::string contentDirectory = defaultContentDirectory();
 };
+
+// A copy of the content folder whose level 8 also places this many loose items in its file,
+// piled on the resting spots, as a level maker would write them.
+std::string contentWithItemsInLevel8(int items);
 
 class Level {
   public:
@@ -70,12 +80,12 @@ class Level {
         setLogToStderr(false);
         WebClient::instance().setTransport(std::make_unique<CannedWebTransport>());
         std::string error;
-        services_ = setUpGame(engine_, defaultContentDirectory(), error);
+        services_ = setUpGame(engine_, setup.contentDirectory, error);
         if (!services_) {
             error_ = error;
             return;
         }
-        builder_ = std::make_shared<SceneBuilder>(defaultContentDirectory());
+        builder_ = std::make_shared<SceneBuilder>(setup.contentDirectory);
         engine_.setSceneFactory([this, setup](const std::string& name, Scene& into, std::string& message) {
             return build(name, into, setup, message);
         });
@@ -250,28 +260,74 @@ void BM_Level8LooseItemsFrame(benchmark::State& state) { frames(state, Setup{"8"
 BENCHMARK(BM_Level8LooseItemsFrame)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // From asking for the level to the end of its first frame: building the scene, the physics
-// world, the navigation mesh and every start step.
+// world, the navigation mesh and every start step. The game keeps built navigation meshes on disk,
+// so from a level's second load on its mesh comes from there; "FirstTime" builds it.
 void loads(benchmark::State& state, const Setup& setup) {
     if (setup.items > 0) restingSpots();
+    namespace fs = std::filesystem;
+    const fs::path kept = fs::temp_directory_path() / ("hm-bench-nav-" + std::to_string(::getpid()));
+    if (setup.keptMeshes) {
+        fs::create_directories(kept);
+        setNavMeshCacheDirectory(kept.string());
+        Level first(setup);  // the first time, off the clock
+    }
     for (auto _ : state) {
         Level level(setup);
         if (!level.error().empty()) {
             state.SkipWithError(level.error().c_str());
-            return;
+            break;
         }
         state.SetIterationTime(level.loadSeconds());
     }
+    setNavMeshCacheDirectory("");
+    fs::remove_all(kept);
     state.counters["peak_MiB"] = double(peakResidentKiB()) / 1024;
 }
 
-void BM_LoadLevel(benchmark::State& state) { loads(state, Setup{std::to_string(state.range(0))}); }
+void BM_LoadLevel(benchmark::State& state) { loads(state, Setup{std::to_string(state.range(0)), 1, 0, 0, true}); }
 BENCHMARK(BM_LoadLevel)->DenseRange(1, 15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_LoadLevel8FourHouses(benchmark::State& state) { loads(state, Setup{"8", 4, 0, 0}); }
+void BM_LoadLevelFirstTime(benchmark::State& state) { loads(state, Setup{std::to_string(state.range(0))}); }
+BENCHMARK(BM_LoadLevelFirstTime)->DenseRange(1, 15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadLevel8FourHouses(benchmark::State& state) { loads(state, Setup{"8", 4, 0, 0, true}); }
 BENCHMARK(BM_LoadLevel8FourHouses)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_LoadLevel8FourHousesFirstTime(benchmark::State& state) { loads(state, Setup{"8", 4, 0, 0}); }
+BENCHMARK(BM_LoadLevel8FourHousesFirstTime)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::string contentWithItemsInLevel8(int items) {
+    namespace fs = std::filesystem;
+    const std::vector<Vec3>& spots = restingSpots();
+    const fs::path dir = fs::temp_directory_path() / ("hm-bench-content-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::copy(defaultContentDirectory(), dir, fs::copy_options::recursive);
+    FILE* f = std::fopen((dir / "scenes" / "8.toml").c_str(), "a");
+    if (!f || spots.empty()) return dir.string();
+    for (int i = 0; i < items; ++i) {
+        size_t spot = size_t(i) % spots.size(), layer = size_t(i) / spots.size();
+        bool can = spot % 2 == 0;
+        Vec3 at = spots[spot] + Vec3(0, 0.002f + ((can ? 0.12f : 0.04f) + 0.002f) * float(layer), 0);
+        std::fprintf(f, "\n[[object]]\ntemplate = \"%s\"\nposition = [%.3f, %.3f, %.3f]\nrotation = [0, %d, 0]\n",
+                     can ? "can" : "book", at.x, at.y, at.z, int(spot % 4 * 90));
+    }
+    std::fclose(f);
+    return dir.string();
+}
+
 // A level strewn with far more loose items than any has: it must still load in moments.
-void BM_LoadLevel8LooseItems(benchmark::State& state) { loads(state, Setup{"8", 1, 0, int(state.range(0))}); }
+void BM_LoadLevel8LooseItems(benchmark::State& state) {
+    loads(state, Setup{"8", 1, 0, int(state.range(0)), true});
+}
 BENCHMARK(BM_LoadLevel8LooseItems)->Arg(50000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same items written in the level's file, read and built by the scene builder.
+void BM_LoadLevel8LooseItemsInFile(benchmark::State& state) {
+    Setup setup{"8", 1, 0, 0, true};
+    setup.contentDirectory = contentWithItemsInLevel8(int(state.range(0)));
+    loads(state, setup);
+    std::filesystem::remove_all(setup.contentDirectory);
+}
+BENCHMARK(BM_LoadLevel8LooseItemsInFile)->Arg(50000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "front_end/GameValues.h"
-#include "front_end/SettingsKeys.h"
+#include "game/GameValues.h"
+#include "game/SettingsKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/WidgetCommands.h"

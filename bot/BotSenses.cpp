@@ -191,6 +191,16 @@ bool BotSenses::clearLine(const Vec3& from, const Vec3& to) const {
     return !hit || hit->distance >= length - 0.05f;
 }
 
+bool BotSenses::noWallBetween(const Vec3& from, const Vec3& to) const {
+    PhysicsWorld* world = PhysicsWorld::of(*engine_);
+    if (!world) return true;
+    const Vec3 d = to - from;
+    const float length = glm::length(d);
+    if (length < 1e-3f) return true;
+    auto hit = world->raycast(from, d / length, length, layers::mask({"Walls"}), player_);
+    return !hit;
+}
+
 bool BotSenses::enemyKnown(Vec3& where) const {
     if (!enemy_ || enemy_->removed() || !enemy_->activeInHierarchy()) return false;
     const Vec3 e = enemy_->position();

@@ -96,6 +96,8 @@ class BotSenses {
     // Whether an eye at `from` has a clear line to `to` through what blocks the enemy's sight
     // (walls, floors, shut doors, furniture), ignoring the player's own body.
     bool clearLine(const Vec3& from, const Vec3& to) const;
+    // No wall or floor of the house between (furniture does not count).
+    bool noWallBetween(const Vec3& from, const Vec3& to) const;
 
   private:
     Engine* engine_ = nullptr;

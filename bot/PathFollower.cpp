@@ -170,11 +170,13 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
             doorClickedAgo_ += dt;
             const float error = lookToward(senses, controls, d.leafCentre(), dt);
             // A door still swinging (the enemy's doing, or ours) is left to finish.
-            if (!d.moving() && error < 4.0f && senses.doorOffered() && doorClickedAgo_ > 1.2f) {
+            if (!d.moving() && error < 4.0f && senses.doorOffered() && doorClickedAgo_ > 1.2f &&
+                (!doorGate_ || doorGate_(door, doorAt))) {
                 if (controls.click("Canvas:UIController.doorButton").empty()) doorClickedAgo_ = 0;
             }
-            // A door that will not open for this long is as good as a wall.
-            if (doorWait_ > 6.0f) {
+            // A door that will not open for this long is as good as a wall (one held shut on
+            // purpose by the gate is waited at).
+            if (doorWait_ > 6.0f && doorClickedAgo_ < 1e8f) {
                 state_ = State::Stuck;
                 doorWaiting_ = -1;
             }

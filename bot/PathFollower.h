@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -42,6 +43,9 @@ class PathFollower {
     float remainingLength(const Vec3& from) const;
     int blockedDoor() const { return blockedDoor_; }
     bool busyWithDoor() const { return doorWaiting_ >= 0; }
+    // Asked before a shut door on the way is opened, with the door and how far along the
+    // remaining route its gap is; false waits in front of it (empty: always open).
+    void setDoorGate(std::function<bool(int door, float at)> gate) { doorGate_ = std::move(gate); }
     // On a flight of stairs: the stretch being walked climbs or falls.
     bool onFlight() const;
 
@@ -66,6 +70,7 @@ class PathFollower {
     float dodgeFor_ = 0;   // s left of a step aside
     float dodgeSide_ = 1;  // which side: +1 left of the way, -1 right
     mutable std::vector<Vec3> scratch_;
+    std::function<bool(int, float)> doorGate_;
 };
 
 }  // namespace hm

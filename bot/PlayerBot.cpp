@@ -24,6 +24,10 @@ constexpr float kShutReach = 2.6f;        // m: an open door this near can be sh
 constexpr float kDoorStandOff = 1.3f;     // m from a door's gap to stand clear of its leaf
 constexpr float kRunReserve = 0.45f;      // share of stamina kept for running from the enemy
 constexpr float kBedPreference = 4.0f;    // m of walk a bed is worth over a spot on the floor
+constexpr float kBeyondDoor = 6.0f;       // m of the way behind a shut door that must be out of sight to open it
+constexpr float kDoorHorizon = 2.5f;      // s that stretch must stay so
+constexpr double kPlanRetry = 1.0;        // s before a way not found is looked for again
+constexpr double kReplanWhileHolding = 0.5;  // s between plans of the way ahead while holding
 constexpr float kImminent = 1.5f;         // s: a spot it will see this soon is left
 constexpr float kRouteLook = 10.0f;       // m of the way ahead that must be out of its sight
 
@@ -50,6 +54,15 @@ PlayerBot::PlayerBot(Engine& engine) : engine_(engine), controls_(engine) {}
 
 bool PlayerBot::begin(std::string& error) {
     if (!senses_.attach(engine_, error)) return false;
+    // A shut door is opened only when what lies behind it is out of the enemy's sight: once it
+    // opens, the enemy sees through it as well as the bot.
+    follower_.setDoorGate([this](int, float at) {
+        if (!caution_ || !watch_.known()) return true;
+        std::vector<Vec3> rest, beyond;
+        follower_.remaining(senses_.feet(), rest);
+        for (float s = at + 0.5f; s <= at + kBeyondDoor; s += 1.0f) beyond.push_back(RoutePlanner::along(rest, s));
+        return !seenAny(beyond, kDoorHorizon);
+    });
     if (!routes_.attach(*engine_.scene(), &senses_)) return error = "the house has no floor plan to walk", false;
 
     // The task, as the tasks window tells it (game time stands still while it is open).
@@ -165,7 +178,12 @@ bool PlayerBot::tooClose(const Vec3& enemy, const Vec3& spot) const {
 
 bool PlayerBot::seenAny(const std::vector<Vec3>& spots, float horizon) const {
     if (!watch_.known() && now_ - watch_.lastSeen() > 3.0) return false;
-    watch_.possible(routes_, horizon, enemySpots_, &senses_);
+    // Where it may be is worked out once per moment and horizon: each guess is a walk on the plan.
+    if (now_ != spotsTime_ || horizon != spotsHorizon_) {
+        watch_.possible(routes_, horizon, enemySpots_, &senses_);
+        spotsTime_ = now_;
+        spotsHorizon_ = horizon;
+    }
     for (const Vec3& e : enemySpots_)
         for (const Vec3& s : spots) {
             if (tooClose(e, s)) return true;
@@ -237,13 +255,19 @@ void PlayerBot::assess() {
             }
             if (shutting_ >= 0) break;
             // Go on once the way ahead has stayed clear for a moment.
-            std::vector<Vec3> route;
             if (step_ < steps_.size() || walkOnly_) {
                 Vec3 target;
                 float arrive;
                 if (walkOnly_) target = walkGoal_;
                 else if (!stepTarget(steps_[step_], target, arrive)) break;
-                if (routes_.plan(senses_.feet(), target, route)) {
+                // The way is planned afresh now and then, not at every look.
+                if (now_ - holdRouteAt_ > kReplanWhileHolding || glm::distance(holdRouteFrom_, senses_.feet()) > 0.5f) {
+                    holdRouteOk_ = routes_.plan(senses_.feet(), target, holdRoute_);
+                    holdRouteAt_ = now_;
+                    holdRouteFrom_ = senses_.feet();
+                }
+                if (holdRouteOk_) {
+                    const std::vector<Vec3>& route = holdRoute_;
                     scratch_.assign(1, senses_.feet());
                     for (float s = 1.0f; s <= kRouteLook; s += 1.4f) scratch_.push_back(RoutePlanner::along(route, s));
                     if (!seenAny(scratch_, kLookHorizon)) {
@@ -542,12 +566,16 @@ bool PlayerBot::stepTarget(const TaskStep& step, Vec3& target, float& arrive) {
     return false;
 }
 
-bool PlayerBot::planTo(const Vec3& target, float arriveRadius, bool run) {
+bool PlayerBot::planTo(const Vec3& target, float arriveRadius) {
+    // A way that could not be found is looked for again only after a while (it is costly).
+    if (now_ < planRetryAt_) return false;
     std::vector<Vec3> route;
-    if (!routes_.plan(senses_.feet(), target, route)) return false;
+    if (!routes_.plan(senses_.feet(), target, route)) {
+        planRetryAt_ = now_ + kPlanRetry;
+        return false;
+    }
     follower_.start(std::move(route), arriveRadius);
     routeValid_ = true;
-    (void)run;
     return true;
 }
 

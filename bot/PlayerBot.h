@@ -69,7 +69,7 @@ class PlayerBot {
     void actHidden(float dt);
 
     void setMode(Mode m);
-    bool planTo(const Vec3& target, float arriveRadius, bool run = false);
+    bool planTo(const Vec3& target, float arriveRadius);
     bool stepTarget(const TaskStep& step, Vec3& target, float& arrive);
     void stepDone();
     void insertPadlock(int door);
@@ -118,12 +118,19 @@ class PlayerBot {
     float clearFor_ = 0;     // s the way has been clear while holding or hidden
     Refuge refuge_;
     int fleeBed_ = -1;
+    double planRetryAt_ = -1e9;
+    std::vector<Vec3> holdRoute_;  // the way ahead as last planned while holding
+    bool holdRouteOk_ = false;
+    double holdRouteAt_ = -1e9;
+    Vec3 holdRouteFrom_{0};
     int shutting_ = -1;  // the door being shut while holding
     float shutFor_ = 0;
     double shutClickedAt_ = -1e9;
     int gaveUpDoor_ = -1;
     double gaveUpAt_ = -1e9;
     mutable std::vector<Vec3> scratch_, enemySpots_;
+    mutable double spotsTime_ = -1;
+    mutable float spotsHorizon_ = -1;
     std::function<void(const std::string&)> trace_;
 };
 

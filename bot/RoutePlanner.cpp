@@ -40,10 +40,39 @@ bool RoutePlanner::plan(const Vec3& from, const Vec3& to, std::vector<Vec3>& cor
     if (!mesh_) return false;
     Vec3 start, goal;
     if (!standPoint(from, 1.5f, start) || !standPoint(to, 4.0f, goal)) return false;
-    if (!mesh_->findPath(start, goal, corners) || corners.empty()) return false;
+    if (!mesh_->findPath(start, goal, corners) || corners.empty()) {
+        // No way onto the target's own patch of floor (furniture closing it off for a walker of
+        // the plan's width): as near as a way goes, then straight at it.
+        if (!straightEnd || !nearestReachable(start, to, goal, corners)) return false;
+    }
     straightenDoorways(corners);
     const Vec3 flat(to.x - goal.x, 0, to.z - goal.z);
     if (straightEnd && glm::length(flat) > 0.1f) corners.push_back(Vec3(to.x, goal.y, to.z));
+    return true;
+}
+
+bool RoutePlanner::nearestReachable(const Vec3& start, const Vec3& target, Vec3& goal,
+                                    std::vector<Vec3>& corners) const {
+    float best = 1e9f;
+    std::vector<Vec3> route;
+    for (float r : {0.6f, 1.2f, 1.8f, 2.5f}) {
+        for (int k = 0; k < 12; ++k) {
+            const float a = float(k) * 0.5235988f;
+            Vec3 p;
+            if (!standPoint(target + Vec3(std::sin(a) * r, 0, std::cos(a) * r), 0.4f, p)) continue;
+            if (std::abs(p.y - goal.y) > 0.5f) continue;
+            // In the target's own room: no wall between, at a height above tables and beds.
+            const Vec3 lift(0, 1.5f, 0);
+            if (doors_ && !doors_->noWallBetween(p + lift, Vec3(target.x, p.y, target.z) + lift)) continue;
+            const float d = flatDistance(p, target);
+            if (d >= best || !mesh_->findPath(start, p, route) || route.empty()) continue;
+            best = d;
+            corners = route;
+        }
+        if (best < 1e9f) break;
+    }
+    if (best >= 1e9f) return false;
+    goal = corners.back();
     return true;
 }
 

@@ -45,6 +45,7 @@ class RoutePlanner {
 
   private:
     void straightenDoorways(std::vector<Vec3>& corners) const;
+    bool nearestReachable(const Vec3& start, const Vec3& target, Vec3& goal, std::vector<Vec3>& corners) const;
 
     const NavMesh* mesh_ = nullptr;
     const BotSenses* doors_ = nullptr;

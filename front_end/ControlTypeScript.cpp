@@ -1,7 +1,7 @@
 #include "front_end/ControlTypeScript.h"
 
 #include "front_end/MenuWidgets.h"
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/widgets/Button.h"
 

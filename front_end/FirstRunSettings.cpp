@@ -1,6 +1,6 @@
 #include "front_end/FirstRunSettings.h"
 
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "platform/prefs/Preferences.h"
 
 namespace hm {

@@ -7,6 +7,10 @@ namespace hm {
 // Safe to call again.
 void registerGameTypes();
 
+// Registers the game's process-wide values (game/GameValues.h) with the process-value table,
+// by their names without '$', and their start values.
+void defineGameValues();
+
 // Renders the game's sound clips from contentDir/sounds.toml once per process (scene data names
 // them). False with the problems in error when the recipes cannot be read.
 bool loadGameSounds(const std::string& contentDir, std::string& error);

@@ -4,8 +4,8 @@
 
 #include "ads/ADSControl.h"
 #include "front_end/FirstRunSettings.h"
-#include "front_end/GameValues.h"
-#include "front_end/SettingsKeys.h"
+#include "game/GameValues.h"
+#include "game/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"

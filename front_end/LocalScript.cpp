@@ -1,6 +1,6 @@
 #include "front_end/LocalScript.h"
 
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "platform/core/Object.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/widgets/TextLabel.h"

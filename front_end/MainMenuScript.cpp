@@ -3,13 +3,13 @@
 #include <string>
 
 #include "ads/ADSControl.h"
-#include "front_end/BuildSettings.h"
 #include "front_end/FirstRunSettings.h"
 #include "front_end/MenuWidgets.h"
-#include "front_end/SettingsKeys.h"
+#include "game/BuildSettings.h"
+#include "game/SettingsKeys.h"
 #include "platform/app/OpenUrl.h"
-#include "platform/core/BackKey.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/BackKey.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/prefs/Preferences.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "platform/core/Component.h"
 
 namespace hm {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ads/ADSControl.h"
-#include "front_end/BuildSettings.h"
 #include "front_end/ControlTypeScript.h"
-#include "front_end/GameValues.h"
+#include "game/BuildSettings.h"
+#include "game/GameValues.h"
 #include "platform/app/OpenUrl.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"

@@ -1,6 +1,5 @@
 #include "platform/EngineTypes.h"
 
-#include "content/ContentTypes.h"
 #include "platform/anim/AnimationTypes.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Reflection.h"
@@ -26,7 +25,6 @@ void registerEngineTypes() {
     registerFocusTypes(r);
     registerDeviceTypes(r);
     registerOptionsPageTypes(r);
-    registerContentTypes(r);
     registerNavigationTypes(r);
     registerPhysicsTypes(r);
     registerAnimationTypes(r);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "front_end/FirstRunSettings.h"
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "level_ui/SoundContr.h"
 #include "level_ui/UIController.h"
 #include "platform/audio/AudioSource.h"

@@ -1,6 +1,6 @@
 #include "player/HidingCam.h"
 
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "platform/core/Object.h"
 #include "platform/prefs/Preferences.h"
 #include "player/MouseLook.h"

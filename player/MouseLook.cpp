@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 

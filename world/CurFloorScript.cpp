@@ -1,6 +1,6 @@
 #include "world/CurFloorScript.h"
 
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Collider.h"
 #include "world/EnemyControl.h"

@@ -1,6 +1,6 @@
 #include "world/EnemyControl.h"
 
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"

@@ -1,8 +1,13 @@
 #include "platform/nav/NavMesh.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "DetourCommon.h"
@@ -55,6 +60,128 @@ int cellsAtLeast(float length, float cell) {
 }
 int cellsAtMost(float length, float cell) {
     return static_cast<int>(std::floor(length / cell + 1e-3f));
+}
+
+// ---- Built meshes kept on disk -----------------------------------------------------------------
+// A mesh is kept under a key made from everything it is built from, and taken back only when the
+// key, the size and a hash of the data all agree, and the data is laid out as Detour reads it.
+
+std::string g_cacheDirectory;
+constexpr uint32_t kCacheFormat = 1;
+constexpr int kLargestCachedMesh = 64 << 20;
+
+struct CacheHeader {
+    char magic[4];
+    uint32_t format;
+    uint64_t key;
+    uint64_t dataHash;
+    int32_t dataSize;
+    int32_t polygonCount;
+};
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    void bytes(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+
+uint64_t hashOf(const void* p, size_t n) {
+    Hasher h;
+    h.bytes(p, n);
+    return h.h;
+}
+
+uint64_t meshKey(const std::vector<float>& coordinates, const std::vector<int>& indices,
+                 const std::vector<int>& obstacles, const NavBuildSettings& s) {
+    Hasher h;
+    h.value(kCacheFormat);
+    h.value(int(DT_NAVMESH_VERSION));
+    for (float f : {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlopeDegrees,
+                    s.minRegionSize, s.mergeRegionSize, s.maxEdgeLength, s.maxEdgeError, s.detailSampleDistance,
+                    s.detailSampleMaxError})
+        h.value(f);
+    h.value(int(s.partition));
+    for (const auto* list : {&indices, &obstacles}) {
+        h.value(list->size());
+        h.bytes(list->data(), list->size() * sizeof(int));
+    }
+    h.value(coordinates.size());
+    h.bytes(coordinates.data(), coordinates.size() * sizeof(float));
+    return h.h;
+}
+
+std::string cachePath(uint64_t key) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/navmesh-%016llx.bin", static_cast<unsigned long long>(key));
+    return g_cacheDirectory + name;
+}
+
+// Whether data of this size holds exactly the tile its Detour header describes.
+bool laidOutAsDetourReads(const unsigned char* data, int size) {
+    if (size < int(sizeof(dtMeshHeader))) return false;
+    dtMeshHeader header;
+    std::memcpy(&header, data, sizeof header);
+    if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION) return false;
+    const long long counts[] = {header.vertCount,       header.polyCount,      header.maxLinkCount,
+                                header.detailMeshCount, header.detailVertCount, header.detailTriCount,
+                                header.bvNodeCount,     header.offMeshConCount};
+    for (long long c : counts)
+        if (c < 0 || c > (1 << 24)) return false;
+    auto align = [](long long x) { return (x + 3) & ~3LL; };
+    const long long expected =
+        align(sizeof(dtMeshHeader)) + align(12LL * header.vertCount) + align(sizeof(dtPoly) * header.polyCount) +
+        align(sizeof(dtLink) * header.maxLinkCount) + align(sizeof(dtPolyDetail) * header.detailMeshCount) +
+        align(12LL * header.detailVertCount) + align(4LL * header.detailTriCount) +
+        align(sizeof(dtBVNode) * header.bvNodeCount) + align(sizeof(dtOffMeshConnection) * header.offMeshConCount);
+    return expected == size;
+}
+
+// The kept data for this key, allocated for Detour, or nullptr. A file that is not a regular one
+// (a named pipe would block) or does not check out is passed over.
+unsigned char* readCached(uint64_t key, int& size, int& polygons) {
+    if (g_cacheDirectory.empty()) return nullptr;
+    int fd = ::open(cachePath(key).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    unsigned char* data = nullptr;
+    struct stat st {};
+    CacheHeader header{};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > off_t(sizeof header) &&
+              st.st_size <= off_t(sizeof header) + kLargestCachedMesh &&
+              ::read(fd, &header, sizeof header) == ssize_t(sizeof header) &&
+              std::memcmp(header.magic, "HMNV", 4) == 0 && header.format == kCacheFormat && header.key == key &&
+              header.dataSize > 0 && off_t(sizeof header) + header.dataSize == st.st_size;
+    if (ok) {
+        data = static_cast<unsigned char*>(dtAlloc(header.dataSize, DT_ALLOC_PERM));
+        ok = data && ::read(fd, data, size_t(header.dataSize)) == ssize_t(header.dataSize) &&
+             hashOf(data, size_t(header.dataSize)) == header.dataHash &&
+             laidOutAsDetourReads(data, header.dataSize);
+    }
+    ::close(fd);
+    if (!ok) {
+        if (data) dtFree(data);
+        return nullptr;
+    }
+    size = header.dataSize;
+    polygons = header.polygonCount;
+    return data;
+}
+
+// Best effort: written whole to a file of its own, then renamed into place.
+void writeCached(uint64_t key, const unsigned char* data, int size, int polygons) {
+    if (g_cacheDirectory.empty()) return;
+    const std::string path = cachePath(key), temporary = path + ".part" + std::to_string(::getpid());
+    CacheHeader header{{'H', 'M', 'N', 'V'}, kCacheFormat, key, hashOf(data, size_t(size)), size, polygons};
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return;
+    bool ok = std::fwrite(&header, sizeof header, 1, f) == 1 && std::fwrite(data, size_t(size), 1, f) == 1;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
 }
 
 std::string settingsProblem(const NavBuildSettings& s) {
@@ -157,6 +284,7 @@ bool NavMesh::ready() const {
 }
 void NavMesh::clear() {
     detour_.reset();
+    fromCache_ = false;
 }
 int NavMesh::polygonCount() const {
     return detour_ ? detour_->polygonCount : 0;
@@ -203,6 +331,18 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     }
     const int vertexCount = static_cast<int>(vertices.size());
     const int triangleCount = static_cast<int>(indices.size() / 3);
+
+    const uint64_t key = meshKey(coordinates, indices, obstacleIndices, settings);
+    {
+        int size = 0, polygons = 0;
+        if (unsigned char* kept = readCached(key, size, polygons)) {
+            if (adopt(kept, size, polygons)) {
+                fromCache_ = true;
+                return true;
+            }
+            clear();
+        }
+    }
 
     rcConfig config{};
     config.cs = settings.cellSize;
@@ -342,7 +482,16 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     unsigned char* data = nullptr;
     int dataSize = 0;
     if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("could not pack the mesh data");
+    // Before Detour takes it: loading writes links into the data.
+    writeCached(key, data, dataSize, polygons->npolys);
+    return adopt(data, dataSize, polygons->npolys);
+}
 
+bool NavMesh::adopt(unsigned char* data, int dataSize, int polygonCount) {
+    auto fail = [this](const std::string& why) {
+        error_ = "navigation mesh: " + why;
+        return false;
+    };
     auto detour = std::make_unique<Detour>();
     detour->mesh = dtAllocNavMesh();
     if (!detour->mesh) {
@@ -353,7 +502,7 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
         dtFree(data);
         return fail("could not load the mesh data");
     }
-    detour->polygonCount = polygons->npolys;
+    detour->polygonCount = polygonCount;
     // One search node per polygon is enough for any path on this mesh.
     const int nodes = std::clamp(detour->polygonCount + 16, 1024, 65535);
     detour->query = dtAllocNavMeshQuery();
@@ -364,6 +513,10 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     detour->filter.setExcludeFlags(0);
     detour_ = std::move(detour);
     return true;
+}
+
+void setNavMeshCacheDirectory(std::string directory) {
+    g_cacheDirectory = std::move(directory);
 }
 
 bool NavMesh::locate(const glm::vec3& point, NavPoint& result) const {

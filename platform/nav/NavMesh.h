@@ -66,6 +66,8 @@ class NavMesh {
     bool build(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
                const std::vector<int>& obstacleIndices, const NavBuildSettings& settings = {});
     const std::string& error() const { return error_; }
+    // The last build found the same mesh kept on disk (see setNavMeshCacheDirectory) and took it.
+    bool fromCache() const { return fromCache_; }
     bool ready() const;
     void clear();
 
@@ -106,11 +108,18 @@ class NavMesh {
     static constexpr int maxPathCorners = 256;
 
   private:
+    bool adopt(unsigned char* data, int dataSize, int polygonCount);  // takes the data
+    bool fromCache_ = false;
     NavBuildSettings settings_;
     std::string error_;
     glm::vec3 searchExtents_{1.5f, 1.2f, 1.5f};
     struct Detour;
     std::unique_ptr<Detour> detour_;
 };
+
+// Where built meshes are kept, by a key of everything they are built from, so loading a level
+// again takes its mesh from disk; "" (the default) keeps none. Files that do not check out are
+// passed over and built anew.
+void setNavMeshCacheDirectory(std::string directory);
 
 }  // namespace hm

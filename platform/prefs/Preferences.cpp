@@ -472,6 +472,10 @@ DataDirectory findConfigDirectory(std::string_view overridePath) {
     return findUserDirectory(overridePath, "XDG_CONFIG_HOME", ".config");
 }
 
+DataDirectory findCacheDirectory(std::string_view overridePath) {
+    return findUserDirectory(overridePath, "XDG_CACHE_HOME", ".cache");
+}
+
 // ---- Process-wide store ------------------------------------------------------------------------
 
 namespace {

@@ -111,6 +111,9 @@ DataDirectory findDataDirectory(std::string_view overridePath = {});
 // The same for what the game keeps about its runs (the log): $XDG_STATE_HOME/hushmoor, else
 // $HOME/.local/state/hushmoor.
 DataDirectory findStateDirectory(std::string_view overridePath = {});
+// The same for what the game can make again (built navigation meshes): $XDG_CACHE_HOME/hushmoor,
+// else $HOME/.cache/hushmoor.
+DataDirectory findCacheDirectory(std::string_view overridePath = {});
 
 // The same for the user's settings: $XDG_CONFIG_HOME/hushmoor, else $HOME/.config/hushmoor.
 DataDirectory findConfigDirectory(std::string_view overridePath = {});

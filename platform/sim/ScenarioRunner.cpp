@@ -1,5 +1,6 @@
 #include "platform/sim/ScenarioRunner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -373,6 +374,297 @@ ScenarioResult ScenarioRunner::runFile(const std::string& path) {
     return runText(text, path);
 }
 
+namespace {
+
+using Words = std::vector<std::string>;
+
+// One script's run: the engine it drives, what it has found so far and where it is.
+struct ScriptRun {
+    Engine& engine;
+    const ScenarioOptions& options;
+    const ScenarioGame& game;
+    const std::string& script;
+    ScenarioResult& result;
+    int lineNo = 0;
+
+    void emit(const std::string& line) {
+        result.lines.push_back(line);
+        if (options.echoPrints) std::printf("%s\n", line.c_str());
+    }
+    std::string where() const { return script + ":" + std::to_string(lineNo) + ": "; }
+    // Stops the script: the line could not be run.
+    void scriptError(const std::string& msg) {
+        emit(where() + msg);
+        result.scriptError = true;
+    }
+    void check(bool ok, const std::string& what, const std::string& expected, const std::string& actual) {
+        if (ok) {
+            ++result.passed;
+            return;
+        }
+        ++result.failed;
+        emit(where() + what + ": expected " + expected + ", actual " + actual);
+    }
+    void runFrames(long n) {
+        for (long i = 0; i < n && !engine.quitRequested(); ++i) {
+            // Keys that stand in for on-screen buttons, as the window applies them before each frame.
+            applyButtonShortcuts(engine);
+            engine.runFrame(options.frameTime);
+        }
+    }
+};
+
+void seedCommand(ScriptRun& run, const Words& t) {
+    uint64_t seed = 0;
+    const char* first = t[1].data();
+    const char* last = first + t[1].size();
+    auto [end, failure] = std::from_chars(first, last, seed);
+    if (failure != std::errc() || end != last) {
+        run.scriptError("seed takes a whole number from 0 to " + std::to_string(std::numeric_limits<uint64_t>::max()));
+        return;
+    }
+    Random::global().seed(seed);
+}
+
+void prefCommand(ScriptRun& run, const Words& t) {
+    if (t[1] != "int" && t[1] != "float") {
+        run.scriptError("usage: pref int|float KEY VALUE");
+        return;
+    }
+    int whole = 0;
+    double number = 0;
+    if (t[1] == "int" ? !parseInt(t[3], whole) : !parseFloat(t[3], number)) {
+        run.scriptError("pref " + t[1] + " takes " + (t[1] == "int" ? kIntRange : kFloatRange));
+        return;
+    }
+    if (t[1] == "int") preferences().setInt(t[2], whole);
+    else preferences().setFloat(t[2], float(number));
+}
+
+void prefsCommand(ScriptRun& run, const Words& t) {
+    if (t[1] != "clear") {
+        run.scriptError("usage: prefs clear");
+        return;
+    }
+    preferences().deleteAll();
+}
+
+void loadCommand(ScriptRun& run, const Words& t) {
+    std::string error;
+    if (!run.engine.loadSceneNow(t[1], &error)) {
+        run.scriptError(error);
+        return;
+    }
+    run.runFrames(1);
+}
+
+// frames N and run SECONDS: both end on a whole frame.
+void framesCommand(ScriptRun& run, const Words& t) {
+    const std::string& cmd = t[0];
+    double number = 0;
+    if (!parseNumber(t[1], number) || number < 0) {
+        run.scriptError(cmd + " takes a number of at least 0");
+        return;
+    }
+    const double n = cmd == "frames" ? std::floor(number) : std::ceil(number / run.options.frameTime - 1e-6);
+    if (!(n <= kMostFrames)) {
+        run.scriptError(cmd + " " + t[1] + " is more than " + std::to_string(long(kMostFrames)) + " frames");
+        return;
+    }
+    run.runFrames(long(n));
+}
+
+void axisCommand(ScriptRun& run, const Words& t) {
+    double number = 0;
+    if (!parseFloat(t[2], number)) {
+        run.scriptError(t[0] + " takes " + kFloatRange);
+        return;
+    }
+    if (t[0] == "axis") run.engine.input().setAxis(t[1], float(number));
+    else run.engine.swipeInput().setAxisUnclamped(t[1], float(number));
+}
+
+void keyCommand(ScriptRun& run, const Words& t) {
+    if (t[2] != "down" && t[2] != "up") {
+        run.scriptError("usage: key NAME down|up");
+        return;
+    }
+    // Key and gamepad names go through the binding table as the window's do; any other
+    // name is a virtual button of its own ("Jump", "Use").
+    const bool down = t[2] == "down";
+    if (!run.engine.inputRouter().setInput(t[1], down)) run.engine.input().setButton(t[1], down);
+}
+
+void buttonCommand(ScriptRun& run, const Words& t) {
+    std::string error = widgetCommand(run.engine, t[0], t[1], "");
+    run.check(error.empty(), t[0] + " " + t[1], "a shown, interactable button", error);
+}
+
+void controlCommand(ScriptRun& run, const Words& t) {
+    std::string error = widgetCommand(run.engine, t[0], t[1], t[2]);
+    run.check(error.empty(), t[0] + " " + t[1], "a shown, interactable " + t[0], error);
+}
+
+void callCommand(ScriptRun& run, const Words& t) {
+    ParsedPath p = splitPath(t[1]);
+    Object* o = findTarget(run.engine, p.object);
+    Component* c = o ? o->findComponent(p.component) : nullptr;
+    const TypeInfo* ti = c ? Registry::global().find(p.component) : nullptr;
+    const OperationInfo* op = ti ? ti->operation(t[2]) : nullptr;
+    if (!op) {
+        run.scriptError(!o   ? "no object \"" + p.object + "\""
+                        : !c ? "\"" + p.object + "\" has no " + p.component
+                             : p.component + " has no operation " + t[2]);
+        return;
+    }
+    int arg = 0;
+    if (t.size() == 4 && !parseInt(t[3], arg)) {
+        run.scriptError("the argument is " + kIntRange);
+        return;
+    }
+    op->call(*c, arg);
+}
+
+void setCommand(ScriptRun& run, const Words& t) {
+    Value v;
+    if (!parseValue(t[2], v)) {
+        run.scriptError("not a value: " + t[2]);
+        return;
+    }
+    std::string error = writePath(run.engine, t[1], v);
+    if (!error.empty()) run.scriptError(error);
+}
+
+void moveCommand(ScriptRun& run, const Words& t) {
+    auto& hook = t[0] == "goto" ? run.game.goTo : run.game.aim;
+    std::string error = hook ? hook(run.engine, t[1]) : "no player in this game set-up";
+    run.check(error.empty(), t[0] + " " + t[1], "the player at the target", error);
+}
+
+// Numbers compare within the tolerance; anything else compares as text, by == and != only.
+void expectCommand(ScriptRun& run, const Words& t) {
+    Value want;
+    if (!parseValue(t[3], want)) {
+        run.scriptError("not a value: " + t[3]);
+        return;
+    }
+    double tol = 1e-4;
+    if (t.size() == 5 && (!parseNumber(t[4], tol) || tol < 0)) {
+        run.scriptError("the tolerance is a number of at least 0");
+        return;
+    }
+    static const char* kOps[] = {"==", "!=", "<", "<=", ">", ">="};
+    const std::string& op = t[2];
+    if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) {
+        run.scriptError("unknown comparison " + op);
+        return;
+    }
+    PathValue got = readPath(run.engine, t[1]);
+    std::string what = "expect " + t[1] + " " + op;
+    if (!got.found) {
+        run.check(false, what, valueText(want), "(" + got.error + ")");
+        return;
+    }
+    double a, b;
+    bool ok;
+    if (numberOf(got.value, a) && numberOf(want, b)) {
+        if (op == "==") ok = std::abs(a - b) <= tol;
+        else if (op == "!=") ok = std::abs(a - b) > tol;
+        else if (op == "<") ok = a < b;
+        else if (op == "<=") ok = a <= b + tol;
+        else if (op == ">") ok = a > b;
+        else ok = a >= b - tol;
+    } else {
+        auto text = [](const Value& v) {
+            return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : describeValue(v);
+        };
+        if (op == "==") ok = text(got.value) == text(want);
+        else if (op == "!=") ok = text(got.value) != text(want);
+        else {
+            run.scriptError(op + " compares numbers only");
+            return;
+        }
+    }
+    run.check(ok, what, valueText(want), valueText(got.value));
+}
+
+void printCommand(ScriptRun& run, const Words& t) {
+    PathValue got = readPath(run.engine, t[1]);
+    run.emit(t[1] + " = " + (got.found ? valueText(got.value) : "(" + got.error + ")"));
+}
+
+struct ScenarioCommand {
+    const char* names;  // "goto|aim": the words that share this usage and handler
+    const char* usage;  // words after the first give the count; a [WORD] may be left out
+    const char* help;   // the list's comment; '\n' starts another line of it
+    void (*run)(ScriptRun&, const Words&);
+};
+
+// The script language, in the order of the list in --help and the README.
+const ScenarioCommand kCommands[] = {
+    {"seed", "seed N", "seed the random source", seedCommand},
+    {"pref", "pref int|float KEY VALUE", "set a preference", prefCommand},
+    {"prefs", "prefs clear", "delete every preference", prefsCommand},
+    {"load", "load SCENE", "returns after the new scene's first frame", loadCommand},
+    {"frames", "frames N", "run N frames (fixed frame time: --frame-time, default 1/60 s)", framesCommand},
+    {"run", "run SECONDS", "run frames until SECONDS of game time have passed", framesCommand},
+    {"axis", "axis NAME VALUE", "hold a virtual axis: Horizontal, Vertical, Horizontal1, Vertical1", axisCommand},
+    {"swipe", "swipe NAME VALUE", "hold an axis of the swipe area's input manager (pixels per frame)",
+     axisCommand},
+    {"key", "key NAME down|up",
+     "a key or gamepad button through the bindings (w, return, escape,\n"
+     "lshift, f1, pad:a, pad:start, pad:up, ...), or a virtual button (Jump)",
+     keyCommand},
+    {"click|hold|release", "click|hold|release PATH", "press, hold down or let go of a button", buttonCommand},
+    {"slider", "slider PATH VALUE", "move a slider to VALUE", controlCommand},
+    {"toggle", "toggle PATH on|off", "switch a toggle", controlCommand},
+    {"call", "call OBJ:Component OPERATION [INT]", "run a component's operation", callCommand},
+    {"set", "set PATH VALUE", "write a field, a process-wide value or a preference", setCommand},
+    {"goto|aim", "goto|aim TARGET", "move or turn the player", moveCommand},
+    {"expect", "expect PATH OP VALUE [TOL]", "== != < <= > >=, numbers within TOL (default 1e-4)", expectCommand},
+    {"print", "print PATH", "print the value", printCommand},
+};
+
+bool namedBy(const ScenarioCommand& c, std::string_view word) {
+    std::string_view names = c.names;
+    for (size_t at = 0; at <= names.size();) {
+        size_t bar = std::min(names.find('|', at), names.size());
+        if (names.substr(at, bar - at) == word) return true;
+        at = bar + 1;
+    }
+    return false;
+}
+
+// The number of words a line of this command may have, the command's own included.
+std::pair<size_t, size_t> wordCounts(const ScenarioCommand& c) {
+    std::istringstream usage(c.usage);
+    std::string word;
+    size_t all = 0, optional = 0;
+    while (usage >> word) {
+        ++all;
+        if (word.front() == '[') ++optional;
+    }
+    return {all - optional, all};
+}
+
+}  // namespace
+
+std::string scenarioCommandList() {
+    constexpr size_t kCommentColumn = 36;
+    std::string list;
+    for (const ScenarioCommand& c : kCommands) {
+        std::string head = c.usage;
+        std::istringstream help(c.help);
+        std::string line;
+        while (std::getline(help, line)) {
+            head.resize(std::max(kCommentColumn, head.size() + 1), ' ');
+            list += head + "# " + line + "\n";
+            head.clear();
+        }
+    }
+    return list;
+}
+
 ScenarioResult ScenarioRunner::runText(const std::string& text, const std::string& script) {
     ScenarioResult result;
     // A fresh process state for every script.
@@ -392,224 +684,31 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
     engine.addSubsystem(&names);
     std::shared_ptr<void> services = game_.setUp ? game_.setUp(engine) : nullptr;  // ends before the engine
 
-    auto emit = [&](const std::string& line) {
-        result.lines.push_back(line);
-        if (options_.echoPrints) std::printf("%s\n", line.c_str());
-    };
+    ScriptRun run{engine, options_, game_, script, result};
     std::istringstream lines(text);
     std::string line;
-    int lineNo = 0;
-    auto where = [&] { return script + ":" + std::to_string(lineNo) + ": "; };
-    auto scriptError = [&](const std::string& msg) {
-        emit(where() + msg);
-        result.scriptError = true;
-    };
-    auto runFrames = [&](long n) {
-        for (long i = 0; i < n && !engine.quitRequested(); ++i) {
-            // Keys that stand in for on-screen buttons, as the window applies them before each frame.
-            applyButtonShortcuts(engine);
-            engine.runFrame(options_.frameTime);
-        }
-    };
-    auto check = [&](bool ok, const std::string& what, const std::string& expected, const std::string& actual) {
-        if (ok) {
-            ++result.passed;
-            return;
-        }
-        ++result.failed;
-        emit(where() + what + ": expected " + expected + ", actual " + actual);
-    };
-
     while (!result.scriptError && std::getline(lines, line)) {
-        ++lineNo;
+        ++run.lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string tokError;
-        auto t = tokenize(line, tokError);
+        Words t = tokenize(line, tokError);
         if (!tokError.empty()) {
-            scriptError(tokError);
+            run.scriptError(tokError);
             break;
         }
         if (t.empty()) continue;
-        const std::string& cmd = t[0];
-        auto need = [&](size_t n, const char* usage) {
-            if (t.size() == n) return true;
-            scriptError(std::string("usage: ") + usage);
-            return false;
-        };
-        double number = 0;
-        if (cmd == "seed") {
-            if (!need(2, "seed N")) break;
-            uint64_t seed = 0;
-            const char* first = t[1].data();
-            const char* last = first + t[1].size();
-            auto [end, failure] = std::from_chars(first, last, seed);
-            if (failure != std::errc() || end != last) {
-                scriptError("seed takes a whole number from 0 to " +
-                            std::to_string(std::numeric_limits<uint64_t>::max()));
-                break;
-            }
-            Random::global().seed(seed);
-        } else if (cmd == "pref") {
-            if (!need(4, "pref int|float KEY VALUE")) break;
-            if (t[1] != "int" && t[1] != "float") {
-                scriptError("usage: pref int|float KEY VALUE");
-                break;
-            }
-            int whole = 0;
-            if (t[1] == "int" ? !parseInt(t[3], whole) : !parseFloat(t[3], number)) {
-                scriptError("pref " + t[1] + " takes " + (t[1] == "int" ? kIntRange : kFloatRange));
-                break;
-            }
-            if (t[1] == "int") preferences().setInt(t[2], whole);
-            else preferences().setFloat(t[2], float(number));
-        } else if (cmd == "prefs") {
-            if (!need(2, "prefs clear") || t[1] != "clear") {
-                result.scriptError = true;
-                break;
-            }
-            preferences().deleteAll();
-        } else if (cmd == "load") {
-            if (!need(2, "load SCENE")) break;
-            std::string error;
-            if (!engine.loadSceneNow(t[1], &error)) {
-                scriptError(error);
-                break;
-            }
-            runFrames(1);
-        } else if (cmd == "frames" || cmd == "run") {
-            if (!need(2, cmd == "frames" ? "frames N" : "run SECONDS")) break;
-            if (!parseNumber(t[1], number) || number < 0) {
-                scriptError(cmd + " takes a number of at least 0");
-                break;
-            }
-            const double n = cmd == "frames" ? std::floor(number) : std::ceil(number / options_.frameTime - 1e-6);
-            if (!(n <= kMostFrames)) {
-                scriptError(cmd + " " + t[1] + " is more than " + std::to_string(long(kMostFrames)) + " frames");
-                break;
-            }
-            runFrames(long(n));
-        } else if (cmd == "axis" || cmd == "swipe") {
-            if (!need(3, "axis|swipe NAME VALUE")) break;
-            if (!parseFloat(t[2], number)) {
-                scriptError(cmd + " takes " + kFloatRange);
-                break;
-            }
-            if (cmd == "axis") engine.input().setAxis(t[1], float(number));
-            else engine.swipeInput().setAxisUnclamped(t[1], float(number));
-        } else if (cmd == "key") {
-            if (!need(3, "key NAME down|up") || (t[2] != "down" && t[2] != "up")) {
-                result.scriptError = true;
-                break;
-            }
-            // Key and gamepad names go through the binding table as the window's do; any other
-            // name is a virtual button of its own ("Jump", "Use").
-            if (!engine.inputRouter().setInput(t[1], t[2] == "down")) engine.input().setButton(t[1], t[2] == "down");
-        } else if (cmd == "click" || cmd == "hold" || cmd == "release") {
-            if (!need(2, "click|hold|release PATH")) break;
-            std::string error = widgetCommand(engine, cmd, t[1], "");
-            check(error.empty(), cmd + " " + t[1], "a shown, interactable button", error);
-        } else if (cmd == "slider" || cmd == "toggle") {
-            if (!need(3, "slider PATH VALUE | toggle PATH on|off")) break;
-            std::string error = widgetCommand(engine, cmd, t[1], t[2]);
-            check(error.empty(), cmd + " " + t[1], "a shown, interactable " + cmd, error);
-        } else if (cmd == "call") {
-            if (t.size() != 3 && t.size() != 4) {
-                scriptError("usage: call OBJ:Component OPERATION [INT]");
-                break;
-            }
-            ParsedPath p = splitPath(t[1]);
-            Object* o = findTarget(engine, p.object);
-            Component* c = o ? o->findComponent(p.component) : nullptr;
-            const TypeInfo* ti = c ? Registry::global().find(p.component) : nullptr;
-            const OperationInfo* op = ti ? ti->operation(t[2]) : nullptr;
-            if (!op) {
-                scriptError(!o ? "no object \"" + p.object + "\""
-                               : !c ? "\"" + p.object + "\" has no " + p.component
-                                    : p.component + " has no operation " + t[2]);
-                break;
-            }
-            int arg = 0;
-            if (t.size() == 4) {
-                if (!parseInt(t[3], arg)) {
-                    scriptError("the argument is " + kIntRange);
-                    break;
-                }
-            }
-            op->call(*c, arg);
-        } else if (cmd == "set") {
-            if (!need(3, "set PATH VALUE")) break;
-            Value v;
-            if (!parseValue(t[2], v)) {
-                scriptError("not a value: " + t[2]);
-                break;
-            }
-            std::string error = writePath(engine, t[1], v);
-            if (!error.empty()) {
-                scriptError(error);
-                break;
-            }
-        } else if (cmd == "goto" || cmd == "aim") {
-            if (!need(2, "goto|aim TARGET")) break;
-            auto& hook = cmd == "goto" ? game_.goTo : game_.aim;
-            std::string error = hook ? hook(engine, t[1]) : "no player in this game set-up";
-            check(error.empty(), cmd + " " + t[1], "the player at the target", error);
-        } else if (cmd == "expect") {
-            if (t.size() != 4 && t.size() != 5) {
-                scriptError("usage: expect PATH OP VALUE [TOL]");
-                break;
-            }
-            Value want;
-            if (!parseValue(t[3], want)) {
-                scriptError("not a value: " + t[3]);
-                break;
-            }
-            double tol = 1e-4;
-            if (t.size() == 5 && (!parseNumber(t[4], tol) || tol < 0)) {
-                scriptError("the tolerance is a number of at least 0");
-                break;
-            }
-            static const char* kOps[] = {"==", "!=", "<", "<=", ">", ">="};
-            const std::string& op = t[2];
-            if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) {
-                scriptError("unknown comparison " + op);
-                break;
-            }
-            PathValue got = readPath(engine, t[1]);
-            std::string what = "expect " + t[1] + " " + op;
-            if (!got.found) {
-                check(false, what, valueText(want), "(" + got.error + ")");
-                continue;
-            }
-            double a, b;
-            bool ok;
-            if (numberOf(got.value, a) && numberOf(want, b)) {
-                if (op == "==") ok = std::abs(a - b) <= tol;
-                else if (op == "!=") ok = std::abs(a - b) > tol;
-                else if (op == "<") ok = a < b;
-                else if (op == "<=") ok = a <= b + tol;
-                else if (op == ">") ok = a > b;
-                else ok = a >= b - tol;
-            } else {
-                std::string ga = std::holds_alternative<std::string>(got.value) ? std::get<std::string>(got.value)
-                                                                                  : describeValue(got.value);
-                std::string gb = std::holds_alternative<std::string>(want) ? std::get<std::string>(want)
-                                                                            : describeValue(want);
-                if (op == "==") ok = ga == gb;
-                else if (op == "!=") ok = ga != gb;
-                else {
-                    scriptError(op + " compares numbers only");
-                    break;
-                }
-            }
-            check(ok, what, valueText(want), valueText(got.value));
-        } else if (cmd == "print") {
-            if (!need(2, "print PATH")) break;
-            PathValue got = readPath(engine, t[1]);
-            emit(t[1] + " = " + (got.found ? valueText(got.value) : "(" + got.error + ")"));
-        } else {
-            scriptError("unknown command \"" + cmd + "\"");
+        auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const ScenarioCommand& c) { return namedBy(c, t[0]); });
+        if (command == std::end(kCommands)) {
+            run.scriptError("unknown command \"" + t[0] + "\"");
             break;
         }
+        auto [fewest, most] = wordCounts(*command);
+        if (t.size() < fewest || t.size() > most) {
+            run.scriptError(std::string("usage: ") + command->usage);
+            break;
+        }
+        command->run(run, t);
     }
     return result;
 }

@@ -44,6 +44,9 @@ private:
     ScenarioGame game_;
 };
 
+// The script commands, one usage a line with its comment: what --help and the README list.
+std::string scenarioCommandList();
+
 // The path language shared by expect, print and set, usable on its own (tests, tools).
 struct PathValue {
     bool found = false;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/ADSControl.h"
-#include "front_end/BuildSettings.h"
+#include "game/BuildSettings.h"
 #include "platform/widgets/TextLabel.h"
 #include "tests/front_end/FrontEndFixture.h"
 

@@ -1,7 +1,7 @@
 // Plays the browser build in headless Chromium as a phone would: loads the page, waits for the main
-// menu, taps Play and level 1, waits for the house, moves with the movement stick and looks with a
-// swipe, checks the picture and that the player moved, changes a setting and checks it is still
-// there after a reload. Any console error or page error fails the run.
+// menu, taps Play (which must start the sound) and level 1, waits for the house, moves with the
+// movement stick and looks with a swipe, checks the picture and that the player moved, changes a
+// setting and checks it is still there after a reload. Any console error or page error fails it.
 //
 //   node tests/browser/play.mjs [--screenshots DIR]
 //
@@ -110,8 +110,7 @@ const server = await serve(0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = await mkdtemp(join(tmpdir(), "hushmoor-browser-"));
 const browserArgs = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio", "--no-first-run",
-  "--no-default-browser-check", "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-  "--autoplay-policy=no-user-gesture-required"];
+  "--no-default-browser-check", "--disable-background-timer-throttling", "--disable-renderer-backgrounding"];
 // Chromium's sandbox refuses to run as root; as any other user it stays on.
 if (process.getuid && process.getuid() === 0) browserArgs.push("--no-sandbox");
 let browser;
@@ -123,18 +122,28 @@ try {
     viewport: { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true },
     userAgent: await browser.userAgent(),
   });
+  const logLines = [];
   page.on("console", (m) => {
     if (m.type() === "error") problems.push(`console error: ${m.text()}`);
+    else logLines.push(m.text());
   });
   page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-  // The remote ad switch asks a host on the internet; here it answers "on" from the test itself,
-  // so no request leaves the machine and the switch is seen working.
+  // The remote ad switch asks a host on the internet; here the test answers for it, so no request
+  // leaves the machine: "on" at first, then, after the reload, a redirect to a plain http address
+  // that the game must refuse.
   await page.setRequestInterception(true);
   const statusRequests = [];
+  const plainStatus = `${base}status-over-plain-http.txt`;
+  let redirectStatus = false;
+  const cors = { "Access-Control-Allow-Origin": "*" };
   page.on("request", (request) => {
-    if (request.url().startsWith(base)) return request.continue();
-    statusRequests.push(request.url());
-    request.respond({ status: 200, contentType: "text/plain", headers: { "Access-Control-Allow-Origin": "*" }, body: "on" });
+    const url = request.url();
+    if (url === plainStatus)
+      return request.respond({ status: 200, contentType: "text/plain", headers: cors, body: "off" });
+    if (url.startsWith(base)) return request.continue();
+    statusRequests.push(url);
+    if (redirectStatus) return request.respond({ status: 302, headers: { ...cors, Location: plainStatus } });
+    request.respond({ status: 200, contentType: "text/plain", headers: cors, body: "on" });
   });
 
   step = "loading the page";
@@ -147,7 +156,18 @@ try {
   await checkPicture(browser, page, "the main menu", "menu.png");
 
   step = "choosing level 1";
+  // A phone's browser holds a page's sound until it is touched (headless Chromium does not): held
+  // here as a phone would, the first tap must start it.
+  const soundBefore = await page.evaluate(async () => {
+    for (const id in AL.contexts) await AL.contexts[id].audioCtx.suspend();
+    return hushmoor.soundState();
+  });
+  if (soundBefore !== "suspended") fail(`the page has no sound to start (${soundBefore})`);
   await tap(page, "PlayButton");
+  const sound = await until(page, "the sound to start", () => hushmoor.soundState() === "running" && "running",
+    null, 10_000).catch(() => null);
+  log(`sound ${soundBefore} before the first tap, ${sound || "not running"} after it`);
+  if (!sound) fail(`the sound did not start at the first tap (${await page.evaluate(() => hushmoor.soundState())})`);
   await tap(page, "Level1");
   await scene(page, "1");
   step = "waiting for the house";
@@ -189,13 +209,24 @@ try {
   await sleep(300);
   await until(page, "the preferences stored", () => !hushmoor.storing(), null, 10_000);
 
+  step = "reading the remote ad switch";
+  if (!statusRequests.length) fail("the remote ad switch was never asked");
+  const read = logLines.indexOf("Started");
+  if (read < 0 || !logLines.slice(read).includes("on")) fail(`the switch's page was not read: ${logLines.join(" | ")}`);
+
   step = "reloading";
+  redirectStatus = true;
+  logLines.length = 0;
   await page.reload();
   await scene(page, "MainMenu");
+  const waited = Date.now();
+  while (!logLines.includes("Break") && Date.now() - waited < 20_000) await sleep(100);
+  if (!logLines.includes("Break") || logLines.includes("off"))
+    fail(`a redirect from https to plain http was not refused: ${logLines.join(" | ")}`);
+  log("the remote ad switch read its page, and refused a redirect to plain http");
   const kept = await page.evaluate(() => hushmoor.preference("ContrType"));
   if (kept !== (scheme === 1 ? 0 : 1)) fail(`the control scheme read ${kept} after a reload, not ${scheme === 1 ? 0 : 1}`);
   log("the changed control scheme was kept over a reload");
-  if (!statusRequests.length) fail("the remote ad switch was never asked");
   if (problems.length) fail(problems[0]);
   log("passed");
 } catch (error) {

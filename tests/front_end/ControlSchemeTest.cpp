@@ -2,7 +2,7 @@
 
 #include "front_end/ControlTypeScript.h"
 #include "front_end/MainMenuScript.h"
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "tests/front_end/FrontEndFixture.h"
 
 namespace hm::test {

@@ -9,7 +9,7 @@
 
 #include "front_end/FrontEndServices.h"
 #include "front_end/GameTypes.h"
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/OpenUrl.h"
 #include "platform/core/Engine.h"

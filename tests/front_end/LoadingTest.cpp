@@ -3,7 +3,7 @@
 #include <set>
 
 #include "front_end/LoadGame.h"
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/widgets/Image.h"
 #include "tests/front_end/FrontEndFixture.h"

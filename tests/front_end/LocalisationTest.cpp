@@ -11,8 +11,8 @@
 #include "content/ContentScenes.h"
 #include "content/SceneBuilder.h"
 #include "front_end/LocalScript.h"
-#include "front_end/SettingsKeys.h"
 #include "front_end/TextTable.h"
+#include "game/SettingsKeys.h"
 #include "platform/widgets/TextLabel.h"
 #include "tests/front_end/FrontEndFixture.h"
 

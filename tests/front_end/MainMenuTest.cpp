@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "front_end/MainMenuScript.h"
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Toggle.h"

@@ -6,7 +6,7 @@
 
 #include "content/ContentScenes.h"
 #include "front_end/Game.h"
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
 #include "platform/core/Engine.h"

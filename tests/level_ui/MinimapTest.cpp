@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "level_ui/MinimapCameraScript.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"

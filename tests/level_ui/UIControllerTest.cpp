@@ -4,7 +4,7 @@
 
 #include "ads/ADSControl.h"
 #include "front_end/ControlTypeScript.h"
-#include "front_end/SettingsKeys.h"
+#include "game/SettingsKeys.h"
 #include "level_ui/UIController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/PhysicsWorld.h"

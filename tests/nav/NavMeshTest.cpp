@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 
 #include "platform/nav/NavMesh.h"
@@ -311,6 +317,76 @@ TEST(NavMesh, BadInputFailsWithAReason) {
         EXPECT_FALSE(mesh.findPath({1, 0, 1}, {5, 0, 1}, corners));
         EXPECT_FALSE(mesh.isOnMesh({1, 0, 1}));
     }
+}
+
+}  // namespace
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+// A kept mesh is taken back only when it checks out; anything else (cut short, a byte changed,
+// a named pipe in its place, other geometry) is built anew, with the same paths either way.
+TEST(NavMeshCacheTest, AKeptMeshIsTakenBackOnlyWhenItChecksOut) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("hm-navcache-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    setNavMeshCacheDirectory(dir.string());
+    test::TwoStoreyWorld world;
+    const glm::vec3 from(9, 0, 1), to(9, 3, 1);
+    std::vector<glm::vec3> built, again;
+
+    NavMesh first;
+    ASSERT_TRUE(first.build(world.vertices, world.indices)) << first.error();
+    EXPECT_FALSE(first.fromCache());
+    ASSERT_TRUE(first.findPath(from, to, built));
+    ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    const fs::path kept = fs::directory_iterator(dir)->path();
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"intact", [] {}, true},
+        {"cut short", [&] { fs::resize_file(kept, fs::file_size(kept) - 8); }, false},
+        {"a byte changed",
+         [&] {
+             std::fstream f(kept, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(std::streamoff(fs::file_size(kept) / 2));
+             f.put('\x5a');
+         },
+         false},
+        {"a named pipe",
+         [&] {
+             fs::remove(kept);
+             ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        NavMesh mesh;
+        ASSERT_TRUE(mesh.build(world.vertices, world.indices)) << c.what << ": " << mesh.error();
+        EXPECT_EQ(mesh.fromCache(), c.taken) << c.what;
+        ASSERT_TRUE(mesh.findPath(from, to, again)) << c.what;
+        EXPECT_EQ(again, built) << c.what;
+        // Whatever was there, a good copy is kept again.
+        NavMesh next;
+        ASSERT_TRUE(next.build(world.vertices, world.indices));
+        EXPECT_TRUE(next.fromCache()) << "after " << c.what;
+    }
+
+    std::vector<glm::vec3> moved = world.vertices;
+    for (auto& v : moved) v.x += 0.5f;
+    NavMesh other;
+    ASSERT_TRUE(other.build(moved, world.indices));
+    EXPECT_FALSE(other.fromCache());
+
+    setNavMeshCacheDirectory("");
+    fs::remove_all(dir);
 }
 
 }  // namespace

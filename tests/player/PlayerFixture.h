@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "level_ui/SoundContr.h"
 #include "level_ui/UIController.h"
 #include "platform/audio/AudioSource.h"

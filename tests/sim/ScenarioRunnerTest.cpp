@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "front_end/GameValues.h"
+#include <fstream>
+#include <sstream>
+
+#include "front_end/GameTypes.h"
 #include "platform/EngineTypes.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/ScenarioRunner.h"
@@ -176,6 +179,11 @@ TEST(ScenarioRunnerTest, ScriptErrorsStopTheScriptWithFileAndLine) {
         {"load Room\nset Gizmo:Gadget.presses 3000000000\n", "test.hms:2: cannot set presses: out of range"},
         {"load Room\nset Gizmo:Gadget.speed 1e39\n", "test.hms:2: not a value: 1e39"},
         {"load Room\nexpect $frame == 1 -1\n", "test.hms:2: the tolerance is a number of at least 0"},
+        // Words a command does not take, too few or too many.
+        {"load Room\nexpect $frame ==\n", "test.hms:2: usage: expect PATH OP VALUE [TOL]"},
+        {"load Room\nclick Go now\n", "test.hms:2: usage: click|hold|release PATH"},
+        {"prefs wipe\n", "test.hms:1: usage: prefs clear"},
+        {"load Room\nkey w sideways\n", "test.hms:2: usage: key NAME down|up"},
     };
     for (auto& c : cases) {
         auto r = run(c.script);
@@ -202,4 +210,17 @@ TEST(ScenarioRunnerTest, PrintWritesOneLine) {
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[0], "Gizmo:Gadget.label = \"idle\"");
     EXPECT_EQ(r.lines[1], "Gizmo.y = 2");
+}
+
+TEST(ScenarioRunnerTest, TheReadmeListsTheCommandsAsHelpDoes) {
+    std::ifstream file(std::string(HM_SOURCE_DIR) + "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    const size_t section = text.find("## Scenario scripts");
+    ASSERT_NE(section, std::string::npos);
+    const size_t open = text.find("```\n", section) + 4;
+    const size_t close = text.find("```\n", open);
+    ASSERT_NE(close, std::string::npos);
+    EXPECT_EQ(text.substr(open, close - open), scenarioCommandList());
 }

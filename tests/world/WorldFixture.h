@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/StaticGeometry.h"
-#include "front_end/GameValues.h"
+#include "game/GameValues.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/anim/FigureGait.h"
 #include "platform/audio/AudioSource.h"

@@ -12,7 +12,8 @@ Module.preRun.push(function () {
   });
 });
 
-// Browsers let a page make sound only after the player touched it.
+// Browsers let a page make sound only after the player touched it, and a phone may hold it again
+// later (a call, another app in front): any touch or key starts it again.
 (function () {
   function resume() {
     if (typeof AL !== "undefined" && AL.contexts) {
@@ -83,6 +84,16 @@ window.hushmoor = {
   // True while preferences are being copied out to IndexedDB.
   storing: function () { return !!Module.hmSyncing; },
   memoryBytes: function () { return HEAP8.length; },
+  // The sound's state: "running" once the page may play ("suspended" before the first touch),
+  // "none" without a sound device.
+  soundState: function () {
+    if (typeof AL === "undefined" || !AL.contexts) return "none";
+    for (var id in AL.contexts) {
+      var context = AL.contexts[id];
+      if (context && context.audioCtx) return context.audioCtx.state;
+    }
+    return "none";
+  },
   // The main thread's time in the last frame, ms (the GL's own work runs in the browser's GPU process).
   frameWork: function () { return { all: Module.hmWorkMs || 0, drawing: Module.hmDrawMs || 0 }; },
 };

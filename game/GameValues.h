@@ -16,7 +16,4 @@ inline int32_t PlayerFloor = 1;
 // the windowed game without --touch sets it, so the help describes the controls in use.
 inline bool KeysAndMouse = false;
 
-// Registers these with the process-value table (names without '$') and their start values.
-void defineGameValues();
-
 }  // namespace hm
