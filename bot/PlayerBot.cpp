@@ -239,7 +239,7 @@ void PlayerBot::assess() {
                 // Standing still is enough unless the spot itself is about to come into its sight;
                 // a flight of stairs is seen from both floors, so one is not stopped on.
                 scratch_.assign(1, senses_.feet());
-                const bool soon = seenSoon(scratch_, kImminent);
+                const bool soon = seenAny(scratch_, kImminent);
                 if (follower_.onFlight()) {
                     if (soon) setMode(Mode::Evade);
                 } else {
@@ -249,7 +249,7 @@ void PlayerBot::assess() {
             break;
         case Mode::Hold: {
             scratch_.assign(1, senses_.feet());
-            if (seenSoon(scratch_, kImminent) && shutting_ < 0 && doorToShut() < 0) {
+            if (seenAny(scratch_, kImminent) && shutting_ < 0 && doorToShut() < 0) {
                 setMode(Mode::Evade);
                 break;
             }
