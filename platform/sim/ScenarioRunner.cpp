@@ -500,6 +500,11 @@ void buttonCommand(ScriptRun& run, const Words& t) {
 }
 
 void controlCommand(ScriptRun& run, const Words& t) {
+    double number = 0;
+    if (t[0] == "slider" && !parseFloat(t[2], number)) {
+        run.scriptError("slider takes " + kFloatRange);
+        return;
+    }
     std::string error = widgetCommand(run.engine, t[0], t[1], t[2]);
     run.check(error.empty(), t[0] + " " + t[1], "a shown, interactable " + t[0], error);
 }
