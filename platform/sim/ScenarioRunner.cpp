@@ -14,6 +14,7 @@
 #include "platform/core/ProcessValues.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/settings/DesktopSettings.h"
 #include "platform/sim/WidgetCommands.h"
 #include "platform/widgets/ButtonShortcut.h"
 
@@ -673,6 +674,9 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
     ScenarioResult result;
     // A fresh process state for every script.
     ProcessValues::global().resetAll();
+    // The desktop settings and bindings belong to the process too: each script starts with defaults.
+    desktopSettings() = DesktopSettings{};
+    inputBindings().resetToDefaults();
     Random::global().seed(options_.seed);
     if (options_.dataDir.empty()) {
         setPreferences(std::make_unique<MemoryPreferences>());
