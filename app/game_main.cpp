@@ -31,6 +31,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/desktop/DesktopInput.h"
+#include "platform/desktop/DesktopSettingsApply.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
 #include "platform/nav/NavMesh.h"
@@ -39,6 +40,8 @@
 #include "platform/desktop/ViewScaleGovernor.h"
 #include "platform/desktop/Window.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/settings/DesktopSettings.h"
+#include "platform/settings/OptionsPage.h"
 #include "platform/web/WebRequest.h"
 #include "platform/widgets/WidgetInput.h"
 
@@ -56,6 +59,7 @@ struct Options {
     float viewScale = 0;  // 0: chosen for the GL at hand
     std::optional<uint64_t> seed;  // none: from the clock, so launches differ
     bool fullscreen = false, touch = false, adDemo = false, benchmark = false;
+    bool sizeGiven = false;  // --size: the saved window size does not apply
 };
 
 // Reads the options; an exit code when the program is done (help, version, a usage error).
@@ -71,6 +75,7 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
             return "takes WIDTHxHEIGHT of at least 160x120, e.g. 1280x720";
         o.width = w;
         o.height = h;
+        o.sizeGiven = true;
         return {};
     });
     cli.flag("--fullscreen", "start fullscreen (F11 toggles)", o.fullscreen);
@@ -245,6 +250,16 @@ int main(int argc, char** argv) {
     hm::WebClient::instance().setTransport(std::make_unique<hm::CannedWebTransport>());
 #endif
     hm::setPreferences(std::make_unique<hm::FilePreferences>(dataDir.path));
+    // The desktop settings go with the preferences when a folder is given, else to the config folder.
+    auto configDir = options.dataDir.empty() ? hm::findConfigDirectory() : dataDir;
+    std::optional<hm::DesktopSettingsFile> settingsFile;
+    hm::DesktopSettings& settings = hm::desktopSettings();
+    if (configDir.ok()) {
+        settingsFile.emplace(configDir.path);
+        settingsFile->load(settings);
+    } else {
+        hm::logLine("settings: " + configDir.error + "; the defaults are used and not kept");
+    }
     // Levels take their navigation mesh from here after the first time (beside the preferences
     // when a folder is given); without one they build it every time.
     auto cacheDir = hm::findCacheDirectory(options.dataDir.empty() ? "" : options.dataDir + "/cache");
@@ -266,11 +281,12 @@ int main(int argc, char** argv) {
 
     hm::Window window;
     hm::WindowOptions wo;
-    wo.width = options.width;
-    wo.height = options.height;
-    wo.fullscreen = options.fullscreen;
+    const bool scripted = options.frames >= 0;
+    wo.width = options.sizeGiven || scripted ? options.width : settings.windowWidth;
+    wo.height = options.sizeGiven || scripted ? options.height : settings.windowHeight;
+    wo.fullscreen = options.fullscreen || (!scripted && settings.fullscreen);
     // A scripted run (frames, screenshot) must not wait for the display's refresh.
-    wo.vsync = options.frames < 0;
+    wo.vsync = !scripted && settings.vsync;
     std::string error;
     if (!window.open(wo, error)) {
         std::fprintf(stderr, "hushmoor: no display to open a window on (%s); for headless runs use hushmoor-sim\n",
@@ -327,6 +343,20 @@ int main(int argc, char** argv) {
     hm::WidgetInput widgets(engine);
     widgets.setScreenSize(float(window.pixelWidth()), float(window.pixelHeight()));
     hm::DesktopInput controls(engine, window, widgets, options.touch);
+    hm::DesktopSettingsApplier applier(engine, window, renderer, controls, scripted);
+    if (!scripted) settings.fullscreen = window.fullscreen();
+    applier.apply(settings);
+    auto saveSettings = [&] {
+        if (!window.fullscreen() && !scripted) {
+            settings.windowWidth = window.width();
+            settings.windowHeight = window.height();
+        }
+        if (settingsFile && !scripted) settingsFile->save(settings);
+    };
+    hm::desktopSettingsChanged() = [&] {
+        applier.apply(settings);
+        saveSettings();
+    };
 
     std::string first = options.scene.empty() ? engine.buildList().front() : options.scene;
     if (!engine.loadSceneNow(first, &error)) {
@@ -344,7 +374,12 @@ int main(int argc, char** argv) {
     while (!engine.quitRequested()) {
         const auto frameStart = clock::now();
         window.pollEvents([&](const SDL_Event& e) { controls.handle(e); });
-        if (engine.input().pendingDown("Fullscreen")) window.toggleFullscreen();
+        if (engine.input().pendingDown("Fullscreen")) {
+            settings.fullscreen = !window.fullscreen();
+            hm::desktopSettingsChanged()();
+        }
+        // A gamepad pulled out in play pauses the level, as a lost window does.
+        if (controls.takeGamepadLost()) hm::pauseLevelOnFocusLoss(engine);
         if (engine.input().pendingDown("DebugOverlay")) renderer.toggleDebugOverlay();
         if (window.closeRequested()) break;
         if (window.takeResized()) {
@@ -377,6 +412,7 @@ int main(int argc, char** argv) {
             engine.input().addAxisDelta("Horizontal1", 3.0f / 20.0f);
         }
         controls.beforeFrame(dt);
+        applier.beforeFrame(settings);
         engine.runFrame(dt);
         ++frame;
         bool last = options.frames >= 0 && frame >= options.frames;
@@ -401,5 +437,7 @@ int main(int argc, char** argv) {
     window.waitPresented();
     if (record) record->report(first, window.pixelWidth(), window.pixelHeight(), renderer.viewScale());
     hm::preferences().save();
+    saveSettings();
+    hm::desktopSettingsChanged() = nullptr;
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "content/NavigationGeometry.h"
 #include "content/StaticGeometry.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/audio/AudioSource.h"
@@ -26,6 +27,7 @@ using namespace hm;
 void buildLevel(Scene& s, bool hunting) {
     Object* house = s.createObject("House");
     auto* soup = house->addComponent<StaticGeometry>();
+    addHouseNavigation(*house);
     Object* floor = s.createObject("Floor", house);
     floor->setLocalPosition(Vec3(0, -0.1f, 0));
     floor->setLayer(layers::index("Ground"));

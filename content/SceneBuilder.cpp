@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "content/HousePlan.h"
+#include "content/NavigationGeometry.h"
 #include "content/StaticGeometry.h"
 #include "content/TomlRead.h"
 #include "platform/core/Reflection.h"
@@ -678,6 +679,7 @@ class Build {
 
         Object* root = make(plan.name, nullptr, file, line);
         auto* soup = root->addComponent<StaticGeometry>();
+        addHouseNavigation(*root);
         const int walls = layers::index("Walls");
         const int ground = layers::index("Ground");
         auto layerOf = [&](PieceKind k) {

@@ -6,6 +6,7 @@
 #include "platform/nav/NavAgent.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/settings/OptionsPage.h"
 #include "platform/widgets/ButtonShortcut.h"
 #include "platform/widgets/DeviceInUse.h"
 #include "platform/widgets/FocusNavigator.h"
@@ -23,6 +24,7 @@ void registerEngineTypes() {
     registerShortcutTypes(r);
     registerFocusTypes(r);
     registerDeviceTypes(r);
+    registerOptionsPageTypes(r);
     registerNavigationTypes(r);
     registerPhysicsTypes(r);
     registerAnimationTypes(r);

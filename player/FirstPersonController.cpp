@@ -18,6 +18,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/render/Camera.h"
+#include "platform/settings/DesktopSettings.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/TextLabel.h"
@@ -374,7 +375,8 @@ void FirstPersonController::updateCameraPosition(float speed) {
     Object& camera = m_Camera->object();
     const float moverSpeed = glm::length(m_Mover->velocity());
     Vec3 position;
-    if (moverSpeed > 0 && m_Mover->isGrounded()) {
+    // The player may turn the walk's bob off; the landing dip below stays either way.
+    if (moverSpeed > 0 && m_Mover->isGrounded() && desktopSettings().headBob) {
         camera.setLocalPosition(
             m_HeadBob.DoHeadBob(moverSpeed + speed * (m_IsWalking ? 1.0f : m_RunstepLenghten),
                                 engine().clock().fixedDeltaTime()));

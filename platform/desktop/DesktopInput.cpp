@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "platform/desktop/Window.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/widgets/ButtonShortcut.h"
 
 namespace hm {
+
+namespace {
+constexpr float kPitchShare = 0.6f;  // the look turns up and down at this share of its speed
+}
 
 std::string inputNameOfScancode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return std::string(1, char('a' + (code - SDL_SCANCODE_A)));
@@ -109,11 +114,18 @@ void DesktopInput::handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             if (captured_) {
-                // Mouse pixels work like swipe pixels; the joystick scheme gets a twentieth per pixel.
-                engine_.swipeInput().addAxisDelta("Horizontal1", float(e.motion.xrel));
-                engine_.swipeInput().addAxisDelta("Vertical1", float(-e.motion.yrel));
-                engine_.input().addAxisDelta("Horizontal1", float(e.motion.xrel) / 20.0f);
-                engine_.input().addAxisDelta("Vertical1", float(-e.motion.yrel) / 20.0f);
+                // The mouse turns by a fixed angle per count whatever the touch look speed is: the
+                // look scales what it reads by that speed (a twentieth of it for swipe amounts, and
+                // 0.6 of it up and down), so the amounts given here undo that.
+                float speed = preferences().getFloat("Sensitivity");
+                if (!(speed > 0)) speed = 5;
+                const float dx = float(e.motion.xrel) * tuning_.mouseDegreesPerCount / speed;
+                const float dy = float(tuning_.invertMouseY ? e.motion.yrel : -e.motion.yrel) *
+                                 tuning_.mouseDegreesPerCount / (speed * kPitchShare);
+                engine_.swipeInput().addAxisDelta("Horizontal1", dx * 20.0f);
+                engine_.swipeInput().addAxisDelta("Vertical1", dy * 20.0f);
+                engine_.input().addAxisDelta("Horizontal1", dx);
+                engine_.input().addAxisDelta("Vertical1", dy);
                 router.setLastDevice(touchMode_ ? InputDevice::Touch : InputDevice::Keyboard);
             } else {
                 widgets_.pointerMove(0, px(e.motion.x), py(e.motion.y));
@@ -196,6 +208,7 @@ void DesktopInput::beforeFrame(double dt) {
     if (pad_) {
         Vec2 move{stick(SDL_CONTROLLER_AXIS_LEFTX), -stick(SDL_CONTROLLER_AXIS_LEFTY)};
         float rx = stick(SDL_CONTROLLER_AXIS_RIGHTX), ry = -stick(SDL_CONTROLLER_AXIS_RIGHTY);
+        if (tuning_.invertGamepadY) ry = -ry;
         InputRouter& router = engine_.inputRouter();
         router.setMoveStick(move);
         if (move.x != 0 || move.y != 0 || rx != 0 || ry != 0)

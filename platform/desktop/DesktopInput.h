@@ -18,9 +18,11 @@ std::string inputNameOfPadButton(uint8_t button);
 
 // How looking and the sticks feel; the desktop settings set these.
 struct LookTuning {
-    float stickDeadZone = 0.18f;     // share of a stick's travel that counts as centred
-    float rightStickSpeed = 900.0f;  // swipe pixels per second at full right stick
-    float triggerThreshold = 0.37f;  // share of a trigger's travel that counts as pressed
+    float stickDeadZone = 0.18f;           // share of a stick's travel that counts as centred
+    float rightStickSpeed = 900.0f;        // swipe pixels per second at full right stick
+    float triggerThreshold = 0.37f;        // share of a trigger's travel that counts as pressed
+    float mouseDegreesPerCount = 0.05f;    // the mouse turns the view this much per count, both ways
+    bool invertMouseY = false, invertGamepadY = false;
 };
 
 // Keyboard, mouse, gamepad and touch events of the window into the engine: keys and buttons by

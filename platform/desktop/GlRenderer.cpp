@@ -611,11 +611,12 @@ void GlRenderer::gather(const Scene& scene) {
         },
         false);
     settings_ = ViewSettings{};
+    settings_.exposure *= brightness_;
     if (lighting_) {
         settings_.ambient = lighting_->ambientColor * lighting_->ambientIntensity;
         settings_.fogColor = lighting_->fogColor;
         settings_.fogDensity = std::max(0.0f, lighting_->fogDensity);
-        settings_.exposure = std::max(0.0f, lighting_->exposure);
+        settings_.exposure = std::max(0.0f, lighting_->exposure) * brightness_;
         settings_.vignette = std::clamp(lighting_->vignette, 0.0f, 1.0f);
         settings_.grain = std::max(0.0f, lighting_->grain);
     }

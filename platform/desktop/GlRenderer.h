@@ -141,6 +141,8 @@ class GlRenderer : public Subsystem {
     void setDebugOverlay(bool on) { debugOverlay_ = on; }
     bool debugOverlay() const { return debugOverlay_; }
     void toggleDebugOverlay() { debugOverlay_ = !debugOverlay_; }
+    // The player's brightness: a gain on the scene's exposure (1 as the house is lit).
+    void setBrightness(float gain) { brightness_ = std::max(0.0f, gain); }
     void setDrawInterface(bool on) { drawInterface_ = on; }
     // Cameras that render into a texture draw every this many frames (1: every frame); the
     // texture keeps the last picture in between. A map need not follow the player at full rate.
@@ -154,6 +156,7 @@ class GlRenderer : public Subsystem {
     // software rasteriser pays for, and a dark, foggy picture loses little by a softer one.
     void setViewScale(float scale);
     float viewScale() const { return viewScale_; }
+    float brightness() const { return brightness_; }
     // The size the screen camera's picture is drawn at.
     int viewWidth() const;
     int viewHeight() const;
@@ -405,6 +408,7 @@ class GlRenderer : public Subsystem {
     bool viewTargetFailed_ = false;
     std::function<void()> beforeWindowDraw_;
     float viewScale_ = 1;
+    float brightness_ = 1;
     bool software_ = false;
 
     // Gathered once a frame, storage kept between frames.

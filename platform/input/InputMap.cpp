@@ -205,6 +205,12 @@ const InputBindings& InputRouter::bindings() const { return bindings_ ? *binding
 bool InputRouter::setInput(std::string_view input, bool down) {
     if (!isInputName(input)) return false;
     lastDevice_ = deviceOf(input);
+    if (down && capture_ && !inputHeld(input)) {
+        auto taken = std::move(capture_);
+        capture_ = nullptr;
+        taken(std::string(input));
+        return true;
+    }
     auto it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.input == input; });
     if (down == (it != held_.end())) return true;
     if (down) held_.push_back({std::string(input), menuActive_});

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +129,10 @@ class InputRouter {
     // is let go (Space or A confirming Resume does not also jump once play goes on).
     void setMenuActive(bool on) { menuActive_ = on; }
     bool menuActive() const { return menuActive_; }
+    // The next input pressed goes to `taken` instead of driving anything (binding an action to it).
+    void captureNext(std::function<void(const std::string& input)> taken) { capture_ = std::move(taken); }
+    void cancelCapture() { capture_ = nullptr; }
+    bool capturing() const { return bool(capture_); }
 
   private:
     void write(Action a, bool held);
@@ -147,6 +152,7 @@ class InputRouter {
     Vec2 axes_{0};
     InputDevice lastDevice_ = InputDevice::Keyboard;
     bool menuActive_ = false;
+    std::function<void(const std::string&)> capture_;
 };
 
 }  // namespace hm

@@ -13,11 +13,6 @@ namespace hm {
 
 namespace {
 
-SceneGeometrySource& geometrySource() {
-    static SceneGeometrySource source;
-    return source;
-}
-
 // Further than this between where the agent left its object and where the object is now means
 // game code moved it, so the agent follows.
 constexpr float kMovedTolerance = 1e-3f;
@@ -28,6 +23,7 @@ const NavMesh* NavSurface::mesh() {
     if (mesh_ && mesh_->ready()) return mesh_.get();
     if (tried_) return nullptr;
     tried_ = true;
+    gatherOnce();
     if (indices.size() < 3) return nullptr;
     mesh_ = std::make_unique<NavMesh>();
     if (!mesh_->build(vertices, indices, obstacleIndices, settings)) {
@@ -43,20 +39,18 @@ void NavSurface::invalidate() {
     tried_ = false;
 }
 
-void setSceneGeometrySource(SceneGeometrySource source) {
-    geometrySource() = std::move(source);
+void NavSurface::gatherOnce() {
+    if (gathered_ || !gather || !object().scene()) return;
+    gathered_ = true;
+    vertices.clear();
+    indices.clear();
+    obstacleIndices.clear();
+    gather(*object().scene(), vertices, indices, obstacleIndices);
 }
 
 NavSurface* findNavSurface(Scene& scene) {
-    if (auto* surface = scene.findComponent<NavSurface>(true)) return surface;
-    if (!geometrySource() || scene.roots().empty()) return nullptr;
-    std::vector<Vec3> vertices;
-    std::vector<int> indices, obstacles;
-    if (!geometrySource()(scene, vertices, indices, obstacles) || indices.size() < 3) return nullptr;
-    auto* surface = scene.roots().front()->addComponent<NavSurface>();
-    surface->vertices = std::move(vertices);
-    surface->indices = std::move(indices);
-    surface->obstacleIndices = std::move(obstacles);
+    auto* surface = scene.findComponent<NavSurface>(true);
+    if (surface) surface->gatherOnce();
     return surface;
 }
 

@@ -13,6 +13,11 @@ namespace hm {
 class Scene;
 class Registry;
 
+// Fills a triangle soup with a scene's static geometry (vertices, ground triangles, obstacle
+// triangles); false when the scene has none.
+using SceneGeometrySource =
+    std::function<bool(const Scene&, std::vector<Vec3>&, std::vector<int>&, std::vector<int>&)>;
+
 // A scene's walkable surface: the triangle soup of its static geometry and the navigation mesh
 // built from it the first time an agent asks. The mesh ends with the scene.
 class NavSurface : public Component {
@@ -21,6 +26,9 @@ class NavSurface : public Component {
     std::vector<int> indices;          // three per triangle
     std::vector<int> obstacleIndices;  // triangles that block but are never ground (furniture)
     NavBuildSettings settings;
+    // Where the soup comes from, once, when the surface is first looked for (the content's rule
+    // for a house, after all of the scene is built); empty when it is set in code.
+    SceneGeometrySource gather;
 
     // Built on the first call; nullptr when there are no triangles or the build failed (logged).
     const NavMesh* mesh();
@@ -28,20 +36,16 @@ class NavSurface : public Component {
     // until they are told to warp).
     void invalidate();
 
+    // Fills the soup from `gather` the first time; later calls change nothing.
+    void gatherOnce();
+
   private:
     std::unique_ptr<NavMesh> mesh_;
     bool tried_ = false;
+    bool gathered_ = false;
 };
 
-// Fills a triangle soup with a scene's static geometry (vertices, ground triangles, obstacle
-// triangles); false when the scene has none.
-using SceneGeometrySource =
-    std::function<bool(const Scene&, std::vector<Vec3>&, std::vector<int>&, std::vector<int>&)>;
-// Where a scene that carries no NavSurface of its own gets its walkable geometry. Game set-up
-// names it once (the house builder keeps the soup in its own component).
-void setSceneGeometrySource(SceneGeometrySource source);
-// The scene's surface: its first NavSurface, or else one made from the geometry source and kept
-// on the scene's first root object. Nullptr when neither exists.
+// The scene's surface, its soup gathered: its first NavSurface, or nullptr when it has none.
 NavSurface* findNavSurface(Scene& scene);
 
 // Walks its object over the scene's navigation mesh toward a destination, with acceleration,

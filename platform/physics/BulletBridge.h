@@ -63,7 +63,23 @@ struct ColliderEntry {
         uint64_t stamp;  // last trigger pass that confirmed it
     };
     std::vector<Contact> contacts;
+    // The triggers whose contacts hold this collider, so a moved collider is looked at only
+    // against the triggers near it or around it.
+    std::vector<ColliderEntry*> insideOf;
+    size_t triggerIndex = 0;     // place in the world's trigger list, while a trigger
+    uint64_t candidateMark = 0;  // last trigger look that listed it
 };
+
+inline void noteInside(ColliderEntry& trigger, ColliderEntry& other) { other.insideOf.push_back(&trigger); }
+inline void noteOutside(ColliderEntry& trigger, ColliderEntry& other) {
+    auto& list = other.insideOf;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == &trigger) {
+            list[i] = list.back();
+            list.pop_back();
+            return;
+        }
+}
 
 // One registered rigid body: a compound of its colliders' shapes.
 struct BodyEntry {

@@ -125,6 +125,21 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
     bool touching = false;
 };
 
+// The triggers among what a box meets, each once.
+struct TriggerCallback : btBroadphaseAabbCallback {
+    std::vector<ColliderEntry*>* found;
+    uint64_t mark;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (BulletOwner(co->getUserIndex()) != BulletOwner::Collider) return true;
+        auto* e = static_cast<ColliderEntry*>(co->getUserPointer());
+        if (!e->trigger || e->candidateMark == mark) return true;
+        e->candidateMark = mark;
+        found->push_back(e);
+        return true;
+    }
+};
+
 struct CollectCallback : btBroadphaseAabbCallback {
     std::vector<btCollisionObject*>* out;
     bool process(const btBroadphaseProxy* proxy) override {
@@ -481,7 +496,7 @@ void PhysicsWorld::makeStandalone(ColliderEntry& e) {
     c.object().addMirror();
     e.standalone = std::move(co);
     if (e.trigger)
-        triggers_.push_back(&e);
+        e.triggerIndex = triggers_.size(), triggers_.push_back(&e);
     else
         wakeAround(*e.standalone);
 }
@@ -497,7 +512,11 @@ void PhysicsWorld::dropBullet(ColliderEntry& e) {
             watches_[i].entry->watch = i;
         }
         watches_.pop_back();
-        triggers_.erase(std::remove(triggers_.begin(), triggers_.end(), &e), triggers_.end());
+        auto gone = std::remove(triggers_.begin(), triggers_.end(), &e);
+        if (gone != triggers_.end()) {
+            triggers_.erase(gone, triggers_.end());
+            for (size_t t = 0; t < triggers_.size(); ++t) triggers_[t]->triggerIndex = t;
+        }
     }
     e.follows = nullptr;
     e.resolved = false;
@@ -867,8 +886,10 @@ void PhysicsWorld::markMoved(ColliderEntry& e) {
 
 void PhysicsWorld::endContacts(ColliderEntry& e, bool sendLeaves) {
     bool send = sendLeaves && !unloading_;
-    for (auto& c : e.contacts)
+    for (auto& c : e.contacts) {
         if (send) pendingLeaves_.push_back({e.collider, c.other->collider, false});
+        noteOutside(e, *c.other);
+    }
     e.contacts.clear();
     for (ColliderEntry* t : triggers_) {
         auto& list = t->contacts;
@@ -882,6 +903,7 @@ void PhysicsWorld::endContacts(ColliderEntry& e, bool sendLeaves) {
             list.pop_back();
         }
     }
+    e.insideOf.clear();
 }
 
 bool PhysicsWorld::touches(ColliderEntry& t, ColliderEntry& o, const btCollisionObject* other, int child) {
@@ -905,10 +927,12 @@ void PhysicsWorld::updateContact(ColliderEntry& t, ColliderEntry& o, bool touchi
             it->stamp = triggerPass_;
         } else {
             list.push_back({&o, triggerPass_});
+            noteInside(t, o);
             events.push_back({t.collider, o.collider, true});
         }
     } else if (it != list.end()) {
         events.push_back({t.collider, o.collider, false});
+        noteOutside(t, o);
         *it = list.back();
         list.pop_back();
     }
@@ -947,6 +971,7 @@ void PhysicsWorld::rescanTrigger(ColliderEntry& t, std::vector<TriggerEvent>& ev
             continue;
         }
         events.push_back({t.collider, list[i].other->collider, false});
+        noteOutside(t, *list[i].other);
         list[i] = list.back();
         list.pop_back();
     }
@@ -974,7 +999,30 @@ void PhysicsWorld::runTriggers() {
             auto& members = m->body->members;
             child = int(std::find(members.begin(), members.end(), m) - members.begin());
         }
-        for (ColliderEntry* t : triggers_) {
+        // A collider is looked at against the triggers near it and those it was inside, in the
+        // order of the trigger list, as a look at every trigger would.
+        const std::vector<ColliderEntry*>* looked = &triggers_;
+        if (!m->trigger) {
+            ++candidatePass_;
+            nearTriggers_.clear();
+            auto take = [&](ColliderEntry* t) {
+                if (t->candidateMark == candidatePass_ || !t->standalone) return;
+                t->candidateMark = candidatePass_;
+                nearTriggers_.push_back(t);
+            };
+            const btBroadphaseProxy* h = bm->getBroadphaseHandle();
+            if (h) {
+                TriggerCallback near;
+                near.found = &nearTriggers_;
+                near.mark = candidatePass_;
+                parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, near);
+            }
+            for (ColliderEntry* t : m->insideOf) take(t);
+            std::sort(nearTriggers_.begin(), nearTriggers_.end(),
+                      [](const ColliderEntry* a, const ColliderEntry* b) { return a->triggerIndex < b->triggerIndex; });
+            looked = &nearTriggers_;
+        }
+        for (ColliderEntry* t : *looked) {
             if (t == m) continue;
             if (m->trigger) {
                 ColliderEntry& owner = t->collider < m->collider ? *t : *m;

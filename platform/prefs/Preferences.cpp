@@ -313,9 +313,8 @@ bool FilePreferences::save() {
     return true;
 }
 
-bool FilePreferences::writeFile(std::string& failure) const {
-    const std::string text = formatPreferences(table());
-    const std::string path = filePath();
+bool writeFileAtomically(const std::string& directory, const std::string& path, const std::string& text,
+                         std::string& failure) {
     const std::string temporary = path + ".tmp";
 
     // A stale temporary from a crash is removed; O_EXCL|O_NOFOLLOW then refuses anything that
@@ -356,12 +355,24 @@ bool FilePreferences::writeFile(std::string& failure) const {
         return false;
     }
     // Makes the rename itself survive a power cut; the file is already complete either way.
-    int directoryFd = ::open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd >= 0) {
         ::fsync(directoryFd);
         ::close(directoryFd);
     }
     return true;
+}
+
+bool FilePreferences::writeFile(std::string& failure) const {
+    return writeFileAtomically(m_directory, filePath(), formatPreferences(table()), failure);
+}
+
+std::string moveFileAside(const std::string& path) {
+    for (int n = 1; n < 100; ++n) {
+        std::string candidate = path + ".corrupt-" + std::to_string(n);
+        if (!pathExists(candidate)) return ::rename(path.c_str(), candidate.c_str()) == 0 ? candidate : std::string();
+    }
+    return {};
 }
 
 // ---- Data directory ----------------------------------------------------------------------------
@@ -455,6 +466,10 @@ DataDirectory findDataDirectory(std::string_view overridePath) {
 
 DataDirectory findStateDirectory(std::string_view overridePath) {
     return findUserDirectory(overridePath, "XDG_STATE_HOME", ".local/state");
+}
+
+DataDirectory findConfigDirectory(std::string_view overridePath) {
+    return findUserDirectory(overridePath, "XDG_CONFIG_HOME", ".config");
 }
 
 DataDirectory findCacheDirectory(std::string_view overridePath) {

@@ -115,6 +115,16 @@ DataDirectory findStateDirectory(std::string_view overridePath = {});
 // else $HOME/.cache/hushmoor.
 DataDirectory findCacheDirectory(std::string_view overridePath = {});
 
+// The same for the user's settings: $XDG_CONFIG_HOME/hushmoor, else $HOME/.config/hushmoor.
+DataDirectory findConfigDirectory(std::string_view overridePath = {});
+
+// Small files the game keeps. writeFileAtomically writes a temporary beside the file, flushes it
+// and renames it over, so the old file stays whole when anything fails (false with why).
+bool writeFileAtomically(const std::string& directory, const std::string& path, const std::string& text,
+                         std::string& failure);
+// Renames a file that cannot be used to PATH.corrupt-N; the new name, or "" when it could not.
+std::string moveFileAside(const std::string& path);
+
 // The process-wide store. Until one is installed it is a MemoryPreferences.
 PreferenceStore& preferences();
 // Installs a store (nullptr puts back a fresh MemoryPreferences).

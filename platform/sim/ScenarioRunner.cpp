@@ -14,6 +14,7 @@
 #include "platform/core/ProcessValues.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/settings/DesktopSettings.h"
 #include "platform/sim/WidgetCommands.h"
 #include "platform/widgets/ButtonShortcut.h"
 
@@ -500,6 +501,11 @@ void buttonCommand(ScriptRun& run, const Words& t) {
 }
 
 void controlCommand(ScriptRun& run, const Words& t) {
+    double number = 0;
+    if (t[0] == "slider" && !parseFloat(t[2], number)) {
+        run.scriptError("slider takes " + kFloatRange);
+        return;
+    }
     std::string error = widgetCommand(run.engine, t[0], t[1], t[2]);
     run.check(error.empty(), t[0] + " " + t[1], "a shown, interactable " + t[0], error);
 }
@@ -668,6 +674,9 @@ ScenarioResult ScenarioRunner::runText(const std::string& text, const std::strin
     ScenarioResult result;
     // A fresh process state for every script.
     ProcessValues::global().resetAll();
+    // The desktop settings and bindings belong to the process too: each script starts with defaults.
+    desktopSettings() = DesktopSettings{};
+    inputBindings().resetToDefaults();
     Random::global().seed(options_.seed);
     if (options_.dataDir.empty()) {
         setPreferences(std::make_unique<MemoryPreferences>());

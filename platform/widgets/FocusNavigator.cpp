@@ -52,6 +52,7 @@ void FocusNavigator::sceneUnloading(Scene&) {
     placesScene_ = nullptr;
     InteractiveWidget::setKeyboardFocus(nullptr);
     focused_ = nullptr;
+    lastHovered_ = nullptr;
     scope_ = nullptr;
     collectedFrame_ = 0;
 }
@@ -138,8 +139,7 @@ void FocusNavigator::beginFrame() {
     const bool onPage = scope_ || scopeIsScene_;
     if (!keys && !onPage && !in.edgesThisFrame() && collectedFrame_ != 0 && frame - collectedFrame_ < kCollectEvery) {
         // Between looks at the page, the mouse may still move the focus to what it hovers.
-        for (InteractiveWidget* w : candidates_)
-            if (w->hovered() && w != focused_) setFocus(w);
+        followMouse();
         return;
     }
     const Object* oldScope = scope_;
@@ -170,8 +170,7 @@ void FocusNavigator::beginFrame() {
             }
         setFocus(first);
     }
-    for (InteractiveWidget* w : candidates_)
-        if (w->hovered() && w != focused_) setFocus(w);
+    followMouse();
     if (ok) confirm();
     else if (up) move({0, -1});
     else if (down) move({0, 1});
@@ -204,6 +203,19 @@ void FocusNavigator::move(Vec2 direction) {
         Vec2 d = w->rectOnScreen(sw, sh).center() - from;
         return std::abs(d.x * direction.y - d.y * direction.x);
     };
+    // A control in line first: its centre within the focused one's own extent across the way.
+    const float inLine = (direction.x != 0 ? here.height : here.width) * 0.5f;
+    InteractiveWidget* straight = nullptr;
+    float straightAlong = std::numeric_limits<float>::max();
+    for (InteractiveWidget* w : candidates_) {
+        if (w == focused_ || across(w) > inLine) continue;
+        float a = along(w);
+        if (a > row * 0.5f && a < straightAlong) straightAlong = a, straight = w;
+    }
+    if (straight) {
+        setFocus(straight);
+        return;
+    }
     // Only controls within a cone that way count, unless none does (nothing is out of reach).
     bool anyInCone = false;
     for (InteractiveWidget* w : candidates_)
@@ -230,6 +242,16 @@ void FocusNavigator::move(Vec2 direction) {
         if (inRow && across(w) < bestAcross) bestAcross = across(w), best = w;
     }
     if (best) setFocus(best);
+}
+
+// The mouse moving onto a control gives it the focus; resting there does not hold the focus
+// against the keys.
+void FocusNavigator::followMouse() {
+    InteractiveWidget* hovered = nullptr;
+    for (InteractiveWidget* w : candidates_)
+        if (w->hovered()) hovered = w;
+    if (hovered && hovered != lastHovered_) setFocus(hovered);
+    lastHovered_ = hovered;
 }
 
 void FocusNavigator::confirm() {

@@ -41,6 +41,7 @@ class FocusNavigator : public Subsystem {
     void setFocus(InteractiveWidget* w);
     void move(Vec2 direction);
     void confirm();
+    void followMouse();
     bool candidate(const InteractiveWidget* w) const;
 
     Engine& engine_;
@@ -58,6 +59,7 @@ class FocusNavigator : public Subsystem {
     const Scene* placesScene_ = nullptr;
     uint64_t placesVersion_ = 0;
     InteractiveWidget* focused_ = nullptr;
+    const InteractiveWidget* lastHovered_ = nullptr;  // compared only: it may be gone
     Vec2 lastCenter_{0};  // screen pixels: where the focus was when last set
     const Object* scope_ = nullptr;  // the window the focus is in; nullptr: the whole page
     bool scopeIsScene_ = false;

@@ -128,6 +128,23 @@ TEST_F(TriggerTest, AColliderInsideWhenTheSceneStartsEntersAtTheFirstStep) {
     EXPECT_EQ(zoneLog->log.size(), 1u);
 }
 
+// Moved in one jump from inside a zone to far off, and back: nothing near it at either end
+// may be all that is looked at.
+TEST_F(TriggerTest, AJumpOutOfAZoneToFarAwayLeavesItAndAJumpBackEntersAgain) {
+    Object* v = nullptr;
+    load([&](Scene& s) {
+        zoneLog = zone(s);
+        v = visitor(s, Vec3(5, 0, 0));
+        v->addComponent<BoxCollider>();
+    });
+    run(1);
+    v->setPosition(Vec3(500, 0, 0));
+    run(1);
+    v->setPosition(Vec3(5, 0.5f, 0));
+    run(1);
+    EXPECT_EQ(zoneLog->log, (std::vector<std::string>{"enter Visitor", "leave Visitor", "enter Visitor"}));
+}
+
 TEST_F(TriggerTest, HidingOrRemovingAColliderEndsItsContactsAtTheNextStep) {
     Object* v = nullptr;
     load([&](Scene& s) {

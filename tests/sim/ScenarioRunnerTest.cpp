@@ -173,6 +173,8 @@ TEST(ScenarioRunnerTest, ScriptErrorsStopTheScriptWithFileAndLine) {
         {"load Room\nframes 1e300\n", "test.hms:2: frames 1e300 is more than 2147483647 frames"},
         {"load Room\nrun 1e12\n", "test.hms:2: run 1e12 is more than"},
         {"load Room\naxis Horizontal 1e39\n", "test.hms:2: axis takes a number within"},
+        {"load Room\nslider Canvas/Panel/Dial nan\n", "test.hms:2: slider takes a number within"},
+        {"load Room\nslider Canvas/Panel/Dial -1e300\n", "test.hms:2: slider takes a number within"},
         {"load Room\ncall Gizmo:Gadget Choose 4294967296\n", "test.hms:2: the argument is a whole number"},
         {"load Room\ncall Gizmo:Gadget Choose -2147483649\n", "test.hms:2: the argument is a whole number"},
         {"load Room\nset Gizmo:Gadget.presses 1e10\n", "test.hms:2: cannot set presses: out of range"},

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/NavigationGeometry.h"
 #include "content/StaticGeometry.h"
 #include "game/GameValues.h"
 #include "platform/anim/AnimationController.h"
@@ -66,7 +67,7 @@ class WorldFixture : public ::testing::Test {
         setPreferences(nullptr);
         PlayerFloor = 1;
         Random::global().seed(7);
-        registerWorldTypes(Registry::global());  // also names where the house geometry lives
+        registerWorldTypes(Registry::global());
         physics = std::make_unique<PhysicsWorld>(engine);
         engine.addSubsystem(&audio);
     }
@@ -110,6 +111,7 @@ class WorldFixture : public ::testing::Test {
     static Object* house(Scene& s) {
         Object* root = s.createObject("House");
         auto* soup = root->addComponent<StaticGeometry>();
+        addHouseNavigation(*root);
         auto slab = [&](const char* name, const Vec3& center, const Vec3& size) {
             solidBox(s, name, center, size, "Ground", root);
             appendBox(soup->vertices, soup->indices, center, size * 0.5f);
