@@ -91,10 +91,11 @@ Game* game = nullptr;
 
 // clang-format off
 EM_JS(int, hm_page_hidden, (), { return document.hidden ? 1 : 0; });
-// The main thread's share of the last frame, ms: all of it and the drawing's part.
-EM_JS(void, hm_page_frame_work, (double ms, double drawMs), {
+// The main thread's share of the last frame, ms: all of it and the drawing's part; the 3D view's scale.
+EM_JS(void, hm_page_frame_work, (double ms, double drawMs, double viewScale), {
     Module.hmWorkMs = ms;
     Module.hmDrawMs = drawMs;
+    Module.hmViewScale = viewScale;
 });
 // clang-format on
 
@@ -164,7 +165,7 @@ void runFrame(void*) {
     const double workStart = emscripten_get_now();
     g.engine.runFrame(dt);
     g.window.swap();
-    hm_page_frame_work(emscripten_get_now() - workStart, g.renderer.stats().renderMs);
+    hm_page_frame_work(emscripten_get_now() - workStart, g.renderer.stats().renderMs, g.renderer.viewScale());
     g.prefs->syncIfChanged();
     ++g.frame;
     if (hm::Scene* s = g.engine.scene()) hm::reportFrameToPage(s->name(), g.frame);

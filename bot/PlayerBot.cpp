@@ -345,6 +345,8 @@ bool PlayerBot::findRefuge(bool hunted, Refuge& out) {
             if (seen > 0) continue;
         }
         float score = length + (c.bed >= 0 ? (hunted ? 0.0f : -kBedPreference) : 0.0f);
+        // Away from it, not past it to somewhere it has yet to look.
+        if (!hunted && flatDistance(route.back(), enemy) < flatDistance(feet, enemy)) continue;
         score -= 0.3f * std::min(10.0f, flatDistance(route.back(), enemy));
         if (score < bestScore) {
             bestScore = score;

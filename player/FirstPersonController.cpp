@@ -477,8 +477,14 @@ void FirstPersonController::doorCheck() {
     Object* hit = m_AimHit ? m_AimHit->object : nullptr;
     if (hit && hit->compareTag("Door")) {
         m_AimedDoor = hit->getComponent<DoorContrScript>();
-        // A locked door neither shows the button nor hides it.
-        if (m_AimedDoor && m_AimedDoor->isUnlocked && m_UI) show(m_UI->doorButton);
+        // A locked door takes the button away, so an offer made for the door beside it cannot
+        // open this one.
+        if (m_UI) {
+            if (m_AimedDoor && m_AimedDoor->isUnlocked)
+                show(m_UI->doorButton);
+            else
+                hide(m_UI->doorButton);
+        }
         if (!m_DoorListenerAdded && m_DoorButton) {
             m_DoorButton->clicked.addListener([this] { ControlDoor(); });
             m_DoorListenerAdded = true;
@@ -517,7 +523,7 @@ void FirstPersonController::lockCheck() {
 
 void FirstPersonController::ControlDoor() {
     if (m_IsHidden || playIsOver()) return;
-    if (m_AimedDoor) {
+    if (m_AimedDoor && m_AimedDoor->isUnlocked) {
         if (m_AimedDoor->isOpen)
             m_AimedDoor->CloseDoor();
         else

@@ -29,10 +29,14 @@ for (const name of ["hushmoor.html", "hushmoor.js", "hushmoor.wasm", "hushmoor.d
 console.log(`download: ${mb(raw)} MB, ${mb(gzip)} MB gzip, ${mb(brotli)} MB brotli (budget 12 MB compressed)`);
 console.log(`load average before: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
 
+// As the browser test: WebGL 2 through ANGLE on Mesa's llvmpipe, SwiftShader where that cannot start.
+const webglArgs = ["--use-gl=angle", "--use-angle=gl-egl", "--ignore-gpu-blocklist", "--enable-unsafe-swiftshader"];
+process.env.LIBGL_ALWAYS_SOFTWARE = "1";
+
 const server = await serve(0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = await mkdtemp(join(tmpdir(), "hushmoor-bench-"));
-const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio", "--no-first-run"];
+const args = [...webglArgs, "--mute-audio", "--no-first-run"];
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: process.env.HM_CHROMIUM || "/usr/bin/chromium",
   headless: true, userDataDir: profile, args });
@@ -77,6 +81,11 @@ try {
   const { context, page } = await phonePage();
   await page.goto(base + "?scene=8");
   await until(page, () => window.hushmoor && hushmoor.scene() === "8" && hushmoor.player());
+  console.log("WebGL renderer: " + (await page.evaluate(() => {
+    const gl = document.createElement("canvas").getContext("webgl2");
+    const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "unknown";
+  })));
   await sleep(3000);
   const f0 = await page.evaluate(() => hushmoor.frame());
   const t0 = Date.now();
@@ -93,7 +102,8 @@ try {
   const metrics = Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
   const heap = await page.evaluate(() => hushmoor.memoryBytes());
   console.log(`level 8 at 844x390: ${fps.toFixed(1)} frames/s (budget 30); the game's main thread ` +
-    `${median(work.map((w) => w.all)).toFixed(1)} ms a frame, of which drawing ${median(work.map((w) => w.drawing)).toFixed(1)} ms`);
+    `${median(work.map((w) => w.all)).toFixed(1)} ms a frame, of which drawing ${median(work.map((w) => w.drawing)).toFixed(1)} ms; ` +
+    `3D view at ${median(work.map((w) => w.viewScale)).toFixed(2)} of the page's pixels`);
   console.log(`memory: ${mb(heap)} MB WebAssembly heap, ${mb(metrics.JSHeapUsedSize)} MB JavaScript heap, ` +
     `${mb(heap + metrics.JSHeapUsedSize)} MB together (budget 256 MB)`);
   await context.close();

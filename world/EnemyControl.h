@@ -3,8 +3,8 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
+#include "platform/core/LayerMask.h"
 #include "platform/core/Routine.h"
-#include "world/LayerMaskField.h"
 
 namespace hm {
 

@@ -106,10 +106,15 @@ async function checkPicture(browser, page, what, file) {
   if (stats.deviation < 4 || stats.colours < 40) fail(`the picture of ${what} is uniform`);
 }
 
+// WebGL 2 through ANGLE on Mesa's llvmpipe (EGL, no display needed), several times faster here than
+// Chromium's own SwiftShader, which it falls back to where that GL cannot start.
+const webglArgs = ["--use-gl=angle", "--use-angle=gl-egl", "--ignore-gpu-blocklist", "--enable-unsafe-swiftshader"];
+process.env.LIBGL_ALWAYS_SOFTWARE = "1";
+
 const server = await serve(0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = await mkdtemp(join(tmpdir(), "hushmoor-browser-"));
-const browserArgs = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio", "--no-first-run",
+const browserArgs = [...webglArgs, "--mute-audio", "--no-first-run",
   "--no-default-browser-check", "--disable-background-timer-throttling", "--disable-renderer-backgrounding"];
 // Chromium's sandbox refuses to run as root; as any other user it stays on.
 if (process.getuid && process.getuid() === 0) browserArgs.push("--no-sandbox");

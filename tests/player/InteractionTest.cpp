@@ -120,7 +120,7 @@ TEST_F(InteractionTest, ATakeOfferLapsesOnceTheItemIsOutOfReach) {
     EXPECT_EQ(crate->parent(), nullptr);
 }
 
-TEST_F(InteractionTest, FromAnUnlockedDoorStraightToALockedOneTheButtonStaysAndWorksTheLockedDoor) {
+TEST_F(InteractionTest, FromAnUnlockedDoorStraightToALockedOneTheButtonGoesAndTheLockedDoorStaysShut) {
     Object *open = nullptr, *locked = nullptr;
     load("6", [&](Scene& s) {
         open = door(s, "DoorA", Vec3(-0.6f, 1, 2), true);
@@ -136,16 +136,17 @@ TEST_F(InteractionTest, FromAnUnlockedDoorStraightToALockedOneTheButtonStaysAndW
     EXPECT_TRUE(ui->doorButton->activeSelf());
     ASSERT_EQ(aimAt("DoorB"), "");
     run(2);
-    EXPECT_TRUE(ui->doorButton->activeSelf());
+    EXPECT_FALSE(ui->doorButton->activeSelf()) << "the unlocked door's offer does not carry over";
     EXPECT_EQ(fpc->m_AimedDoor, locked->getComponent<DoorContrScript>());
-    EXPECT_EQ(doorButton()->clicked.listenerCount(), 1u);
-    const size_t oneShots = playerAudio->oneShotCount();
-    ASSERT_TRUE(doorButton()->click());
-    EXPECT_TRUE(locked->getComponent<DoorContrScript>()->isOpen);
+    // Even called directly (a key bound to the button), the locked door stays shut.
+    fpc->ControlDoor();
+    EXPECT_FALSE(locked->getComponent<DoorContrScript>()->isOpen);
     EXPECT_FALSE(open->getComponent<DoorContrScript>()->isOpen);
-    EXPECT_EQ(playerAudio->oneShotCount(), oneShots + 1);
+
+    ASSERT_EQ(aimAt("DoorA"), "");
+    run(2);
     ASSERT_TRUE(doorButton()->click());
-    EXPECT_FALSE(locked->getComponent<DoorContrScript>()->isOpen) << "a second press closes it";
+    EXPECT_TRUE(open->getComponent<DoorContrScript>()->isOpen) << "the unlocked one still opens";
 
     ASSERT_EQ(aimAt("Sky"), "");
     run(1);

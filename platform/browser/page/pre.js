@@ -95,5 +95,7 @@ window.hushmoor = {
     return "none";
   },
   // The main thread's time in the last frame, ms (the GL's own work runs in the browser's GPU process).
-  frameWork: function () { return { all: Module.hmWorkMs || 0, drawing: Module.hmDrawMs || 0 }; },
+  frameWork: function () {
+    return { all: Module.hmWorkMs || 0, drawing: Module.hmDrawMs || 0, viewScale: Module.hmViewScale || 0 };
+  },
 };
