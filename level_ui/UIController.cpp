@@ -7,6 +7,7 @@
 #include "game/BuildSettings.h"
 #include "game/GameValues.h"
 #include "platform/app/OpenUrl.h"
+#include "platform/audio/Captions.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
@@ -54,6 +55,9 @@ void UIController::onStart() {
 void UIController::onUpdate() {
     // The start panel lies under every window: it would show through their dimmed screens.
     if (startPanel && !startPanel->removed()) startPanel->setActive(!windowShown());
+    // Captions would cover the windows' buttons, and after a catch they only contradict it.
+    if (CaptionFeed* feed = CaptionFeed::current())
+        feed->setHeld(windowShown() || (playerController && playerController->playIsOver()));
 }
 
 bool UIController::pauseWindowOpen() const {

@@ -127,7 +127,7 @@ void CaptionFeed::heard(const AudioSource& source, const SharedClip& clip) {
     if (!c.shown) return;
     if (c.kind == CaptionKind::ChaseStarts) chaseOn_ = true;
     if (c.kind == CaptionKind::ChaseEnds) chaseOn_ = false;
-    if (!enabled) return;
+    if (!enabled || held_) return;
     std::string key = captionTextKey(c);
     std::string text = translate ? translate(key) : key;
     auto same = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.kind == c.kind; });
@@ -142,9 +142,15 @@ void CaptionFeed::beginFrame() {
     std::erase_if(lines_, [](const Line& l) { return l.age >= kShownSeconds + kFadeSeconds; });
 }
 
+void CaptionFeed::setHeld(bool held) {
+    if (held) lines_.clear();
+    held_ = held;
+}
+
 void CaptionFeed::sceneUnloading(Scene&) {
     lines_.clear();
     chaseOn_ = false;
+    held_ = false;
 }
 
 }  // namespace hm

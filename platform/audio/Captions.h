@@ -64,6 +64,10 @@ class CaptionFeed : public Subsystem {
     static CaptionFeed* current();
 
     bool enabled = true;
+    // Held while a window holds the screen or the level is decided: what is shown goes, and no
+    // sound adds a line (the chase is still followed) until it is let go.
+    void setHeld(bool held);
+    bool held() const { return held_; }
     // Localised text of a key; the key itself when unset.
     std::function<std::string(const std::string& key)> translate;
 
@@ -77,6 +81,7 @@ class CaptionFeed : public Subsystem {
     Engine& engine_;
     std::vector<Line> lines_;
     bool chaseOn_ = false;
+    bool held_ = false;
 };
 
 }  // namespace hm

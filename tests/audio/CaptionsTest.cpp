@@ -97,9 +97,20 @@ TEST(Captions, TheFeedRefreshesAKindFadesAndFollowsTheChase) {
     engine.runFrame(0.5);
     EXPECT_TRUE(feed.lines().empty());
 
+    steps->playOneShot(clip("enemy_footstep_1"));
+    ASSERT_EQ(feed.lines().size(), 1u);
+    feed.setHeld(true);  // held: what was shown goes, and nothing new comes
+    EXPECT_TRUE(feed.lines().empty());
+    steps->playOneShot(clip("enemy_footstep_2"));
+    EXPECT_TRUE(feed.lines().empty());
+    feed.setHeld(false);
+    music->clip = clip("chase_music");
+    music->play();
+    ASSERT_EQ(feed.lines().size(), 1u) << "let go, the next sound is shown again";
+
     feed.enabled = false;  // off: nothing shown
     steps->playOneShot(clip("enemy_footstep_1"));
-    EXPECT_TRUE(feed.lines().empty());
+    EXPECT_EQ(feed.lines().size(), 1u);
     engine.removeSubsystem(&audio);
 }
 

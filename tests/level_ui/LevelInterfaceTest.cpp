@@ -8,6 +8,8 @@
 #include "front_end/Game.h"
 #include "game/GameValues.h"
 #include "level_ui/UIController.h"
+#include "platform/audio/Captions.h"
+#include "player/FirstPersonController.h"
 #include "platform/ads/AdService.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -95,6 +97,20 @@ TEST_F(LevelInterfaceTest, TheStartPanelKeepsUnderEveryWindow) {
         frames(1);
         EXPECT_TRUE(ui->startPanel->activeInHierarchy()) << "back while its time lasts";
     }
+}
+
+TEST_F(LevelInterfaceTest, CaptionsAreHeldUnderEveryWindowAndOnceTheLevelIsDecided) {
+    load("1");
+    CaptionFeed* feed = CaptionFeed::current();
+    ASSERT_NE(feed, nullptr);
+    EXPECT_FALSE(feed->held());
+    press("escape");
+    EXPECT_TRUE(feed->held()) << "they would cover the pause window's buttons";
+    press("escape");
+    EXPECT_FALSE(feed->held());
+    ui->playerController->GameOver();
+    frames(1);
+    EXPECT_TRUE(feed->held()) << "after a catch they only contradict it";
 }
 
 TEST_F(LevelInterfaceTest, LosingFocusInALevelOpensThePauseWindowAndTheGameWaitsForTheResume) {
