@@ -1,6 +1,7 @@
 #include "platform/desktop/Screenshot.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,16 @@ bool writePng(const std::string& path, const Picture& picture, std::string& erro
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);
     image.format = PNG_FORMAT_RGBA;
+    // A pipe or a device (/dev/stdout, /dev/null) is written straight into: moving a finished file
+    // into its place would replace the device itself for a program run as root.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr)) {
+            error = "cannot write " + path + ": " + image.message;
+            return false;
+        }
+        return true;
+    }
     const std::string temporary = path + ".part";
     if (!png_image_write_to_file(&image, temporary.c_str(), 0, picture.rgba.data(), 0, nullptr)) {
         error = "cannot write " + path + ": " + image.message;

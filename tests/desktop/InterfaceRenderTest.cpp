@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -311,6 +313,32 @@ TEST_F(InterfaceRender, ScreenshotsRoundTripThroughPng) {
     EXPECT_FALSE(writePng(nowhere, p, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(nowhere));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Screenshot, APipeInThePictureFilesPlaceIsWrittenIntoAndStaysAPipe) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("hushmoor-screenshot-pipe-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "frame.png").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Picture p;
+    p.width = p.height = 4;
+    p.rgba.assign(4 * 4 * 4, 200);
+    // The reading end is open before the picture is written (a small one fits the pipe's buffer),
+    // so a writer that replaced the pipe instead leaves it empty rather than hanging the test.
+    const int in = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(in, 0);
+    std::string error;
+    EXPECT_TRUE(writePng(path, p, error)) << error;
+    std::string received(4096, '\0');
+    const ssize_t got = ::read(in, received.data(), received.size());
+    ::close(in);
+    received.resize(got > 0 ? size_t(got) : 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(path)) << "the pipe itself must not be replaced by a file";
+    ASSERT_GE(received.size(), 4u);
+    EXPECT_EQ(received.substr(1, 3), "PNG");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     std::filesystem::remove_all(dir);
 }
 
