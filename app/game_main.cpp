@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/FrameBenchmark.h"
+#include "app/Game.h"
 #include "content/ContentScenes.h"
-#include "front_end/Game.h"
 #include "game/GameValues.h"
 #include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
@@ -30,11 +30,11 @@
 #include "platform/desktop/DesktopSettingsApply.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
-#include "platform/nav/NavMesh.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlAddressOpener.h"
 #include "platform/desktop/ViewScaleGovernor.h"
 #include "platform/desktop/Window.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/settings/DesktopSettings.h"
 #include "platform/settings/OptionsPage.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Game.h"
 #include "bot/BotRun.h"
 #include "content/ContentScenes.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/ProgramPaths.h"
-#include "front_end/Game.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/ScenarioRunner.h"

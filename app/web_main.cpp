@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "front_end/Game.h"
+#include "app/Game.h"
 #include "level_ui/UIController.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/OpenUrl.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "app/Game.h"
 #include "bot/BotRun.h"
 #include "bot/PlayerBot.h"
 #include "content/ContentScenes.h"
-#include "front_end/Game.h"
 #include "platform/core/Log.h"
 #include "platform/web/WebRequest.h"
 #include "player/FirstPersonController.h"

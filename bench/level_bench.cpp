@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Game.h"
 #include "content/ContentDiagnostics.h"
 #include "content/ContentScenes.h"
 #include "content/SceneBuilder.h"
-#include "front_end/Game.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"

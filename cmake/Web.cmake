@@ -32,7 +32,8 @@ list(FILTER HM_WINDOW_SOURCES EXCLUDE REGEX "/(Screenshot|SdlAddressOpener)\\.cp
 set(HM_WEB_INCLUDES ${HM_WEB_DEPS}/include ${HM_WEB_DEPS}/include/bullet
   ${HM_WEB_DEPS}/include/recastnavigation ${HM_WEB_DEPS}/include/freetype2 ${HM_WEB_DEPS}/include/SDL2)
 
-add_executable(hushmoor ${HM_ENGINE_SOURCES} ${HM_GAME_SOURCES} ${HM_WINDOW_SOURCES} app/web_main.cpp)
+add_executable(hushmoor ${HM_ENGINE_SOURCES} ${HM_GAME_SOURCES} ${HM_WINDOW_SOURCES} app/web_main.cpp
+  app/Game.cpp app/GameTypes.cpp)
 set_target_properties(hushmoor PROPERTIES SUFFIX ".html")
 target_include_directories(hushmoor PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(hushmoor SYSTEM PRIVATE ${HM_WEB_INCLUDES})

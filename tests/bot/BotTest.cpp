@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "app/Game.h"
 #include "bot/BotRun.h"
 #include "bot/LevelTasks.h"
 #include "bot/PlayerBot.h"
 #include "content/ContentScenes.h"
-#include "front_end/Game.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/GameTypes.h"
 #include "content/ContentDiagnostics.h"
 #include "content/ContentScenes.h"
 #include "content/SceneBuilder.h"
-#include "front_end/GameTypes.h"
 #include "platform/EngineTypes.h"
 #include "platform/anim/AnimationTypes.h"
 #include "platform/core/Component.h"

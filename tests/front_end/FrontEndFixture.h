@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/GameTypes.h"
 #include "front_end/FrontEndServices.h"
-#include "front_end/GameTypes.h"
 #include "game/GameValues.h"
 #include "platform/ads/AdService.h"
 #include "platform/app/OpenUrl.h"

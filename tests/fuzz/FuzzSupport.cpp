@@ -7,8 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/GameTypes.h"
 #include "content/ContentScenes.h"
-#include "front_end/GameTypes.h"
 #include "platform/EngineTypes.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"

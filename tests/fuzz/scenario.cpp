@@ -1,8 +1,8 @@
 // The scenario runner over the game itself: the input is a script, run as hushmoor-sim runs one.
 #include <sstream>
 
+#include "app/Game.h"
 #include "content/ContentScenes.h"
-#include "front_end/Game.h"
 #include "platform/sim/ScenarioRunner.h"
 #include "platform/web/WebRequest.h"
 #include "player/ScenarioPlayer.h"

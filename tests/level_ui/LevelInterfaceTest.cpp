@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "app/Game.h"
 #include "content/ContentScenes.h"
-#include "front_end/Game.h"
 #include "game/GameValues.h"
 #include "level_ui/UIController.h"
 #include "platform/audio/Captions.h"

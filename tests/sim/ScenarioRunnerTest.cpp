@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "front_end/GameTypes.h"
+#include "app/GameTypes.h"
 #include "platform/EngineTypes.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/sim/ScenarioRunner.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "app/Game.h"
 #include "content/ContentScenes.h"
-#include "front_end/Game.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"

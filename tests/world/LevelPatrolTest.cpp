@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "app/Game.h"
 #include "content/ContentDiagnostics.h"
 #include "content/ContentScenes.h"
 #include "content/SceneBuilder.h"
-#include "front_end/Game.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"

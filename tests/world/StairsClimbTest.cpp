@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "app/Game.h"
 #include "content/ContentLibrary.h"
 #include "content/ContentScenes.h"
 #include "content/HousePlan.h"
-#include "front_end/Game.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"

@@ -1,4 +1,4 @@
-#include "front_end/GameTypes.h"
+#include "app/GameTypes.h"
 
 #include "ads/ADSControl.h"
 #include "content/ContentTypes.h"

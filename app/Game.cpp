@@ -1,8 +1,8 @@
-#include "front_end/Game.h"
+#include "app/Game.h"
 
+#include "app/GameTypes.h"
 #include "content/ContentScenes.h"
 #include "front_end/FrontEndServices.h"
-#include "front_end/GameTypes.h"
 #include "front_end/TextTable.h"
 #include "game/GameValues.h"
 #include "game/SettingsKeys.h"
