@@ -28,7 +28,7 @@ constexpr float kBeyondDoor = 6.0f;       // m of the way behind a shut door tha
 constexpr float kDoorHorizon = 2.5f;      // s that stretch must stay so
 constexpr double kPlanRetry = 1.0;        // s before a way not found is looked for again
 constexpr double kReplanWhileHolding = 0.5;  // s between plans of the way ahead while holding
-constexpr float kImminent = 1.5f;         // s: a spot it will see this soon is left
+constexpr float kImminent = 3.0f;         // s: a spot it may be seen from this soon is left (it can turn at a stop)
 constexpr float kRouteLook = 10.0f;       // m of the way ahead that must be out of its sight
 
 const char* kLockButton = "Canvas:UIController.lockButton";
