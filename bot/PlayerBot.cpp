@@ -16,7 +16,7 @@ namespace {
 constexpr float kAssessInterval = 0.1f;   // s between danger checks
 constexpr float kWalkSpeed = 4.2f;        // m/s the player walks
 constexpr float kRunSpeed = 6.0f;         // m/s a run averages with the turns
-constexpr float kTooClose = 2.5f;         // m: nearer than this the enemy is danger whatever it sees
+constexpr float kTooClose = 3.0f;         // m: nearer than this the enemy is danger whatever it sees
 constexpr float kClearBeforeLeaving = 1.5f;  // s the way must stay clear before a hidden bot comes out
 constexpr float kLookHorizon = 2.0f;      // s ahead the enemy's walk is guessed for the way ahead
 constexpr float kRefugeHorizon = 3.0f;    // s a refuge must stay out of its sight
@@ -385,7 +385,10 @@ int PlayerBot::doorToShut() const {
     float bestDistance = kShutReach;
     for (size_t i = 0; i < senses_.doors().size(); ++i) {
         const DoorSight& d = senses_.doors()[i];
-        if (d.openFraction() < 0.5f || d.moving() || std::abs(d.middle.y - me.y) > 1.0f) continue;
+        // A leaf still swinging counts: the bot may just have opened it and be standing in its gap.
+        const bool opening = d.moving() && d.openFraction() >= 0.05f;
+        if ((d.openFraction() < 0.5f && !opening) || (d.moving() && !opening) || std::abs(d.middle.y - me.y) > 1.0f)
+            continue;
         if (int(i) == gaveUpDoor_ && now_ - gaveUpAt_ < 10.0) continue;
         const float distance = flatDistance(me, d.middle);
         if (distance >= bestDistance) continue;
