@@ -1,6 +1,6 @@
 #pragma once
 // The coroutine library types under one name: the standard header where the library has it, the
-// technical specification's header where it does not yet (the browser toolchain's libc++ 13).
+// experimental header where it does not yet (the browser toolchain's libc++ 13).
 #if __has_include(<coroutine>)
 #include <coroutine>
 namespace hm::coro {
