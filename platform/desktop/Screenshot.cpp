@@ -23,22 +23,16 @@ bool writePng(const std::string& path, const Picture& picture, std::string& erro
     // A pipe or a device (/dev/stdout, /dev/null) is written straight into: moving a finished file
     // into its place would replace the device itself for a program run as root.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr)) {
-            error = "cannot write " + path + ": " + image.message;
-            return false;
-        }
-        return true;
-    }
-    const std::string temporary = path + ".part";
-    if (!png_image_write_to_file(&image, temporary.c_str(), 0, picture.rgba.data(), 0, nullptr)) {
+    const bool intoPlace = !(::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode));
+    const std::string target = intoPlace ? path + ".part" : path;
+    if (!png_image_write_to_file(&image, target.c_str(), 0, picture.rgba.data(), 0, nullptr)) {
         error = "cannot write " + path + ": " + image.message;
-        std::remove(temporary.c_str());
+        if (intoPlace) std::remove(target.c_str());
         return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (intoPlace && std::rename(target.c_str(), path.c_str()) != 0) {
         error = "cannot move the picture into place at " + path;
-        std::remove(temporary.c_str());
+        std::remove(target.c_str());
         return false;
     }
     return true;
