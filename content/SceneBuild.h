@@ -102,6 +102,14 @@ class Build {
     // ---- The house -------------------------------------------------------------------------------
 
     void house(const toml::table& t, const std::string& file);
+    // Its steps: a storey's drawn groups and colliders, a flight, the solid pieces of either, the
+    // floor-zone triggers and the storey number each one's script is given.
+    struct HouseParts;
+    void houseStorey(const StoreyGeometry& storey, const HouseParts& parts);
+    void houseFlight(const FlightGeometry& flight, const HouseParts& parts);
+    void houseSolids(Object& parent, const std::vector<HousePiece>& pieces, const HouseParts& parts);
+    void floorZones(const HousePlan& plan, const HouseGeometry& geometry, const HouseParts& parts);
+    bool zoneStoreyNumber(Object& zone, const HousePlan& plan, int storeyNumber, const std::string& file);
 
     // A door in its doorway or a pane in its window, from the template the plan names.
     void fit(const FittingPlacement& placed, const std::string& file);

@@ -23,7 +23,65 @@ constexpr const char* kDoorUnlocked = "isUnlocked";
 constexpr const char* kPadlockTemplate = "padlock";
 constexpr Vec3 kPadlockSpot{0.8f, 1.0f, 0.055f};
 
+// Piece kinds named for the objects that hold them.
+const char* pieceName(PieceKind k) {
+    switch (k) {
+        case PieceKind::Wall:
+            return "Wall";
+        case PieceKind::Skirting:
+            return "Skirting";
+        case PieceKind::Threshold:
+            return "Threshold";
+        case PieceKind::Floor:
+            return "Floor";
+        case PieceKind::Ceiling:
+            return "Ceiling";
+        case PieceKind::Step:
+            return "Step";
+        case PieceKind::Railing:
+            return "Railing";
+    }
+    return "Piece";
+}
+
+// One drawn mesh of pieces, leaving out the faces buried in the house's other solids.
+void addPieceView(Object& o, const std::string& material, const std::vector<const HousePiece*>& pieces,
+                  const std::vector<const HousePiece*>& houseSolids) {
+    auto mesh = std::make_shared<Mesh>();
+    for (auto* p : pieces) appendPieceFaces(*p, *mesh, houseSolids);
+    mesh->vertices.shrink_to_fit();  // kept for the scene's life: no growing room
+    mesh->indices.shrink_to_fit();
+    mesh->computeBounds();
+    auto* v = o.addComponent<MeshView>();
+    v->material = material;
+    v->isStatic = true;
+    v->setMesh(std::move(mesh));
+}
+
 }  // namespace
+
+// What the steps of building one house share.
+struct Build::HouseParts {
+    std::string file;
+    int line = 0;
+    const TypeInfo* collider = nullptr;
+    const FieldInfo* size = nullptr;
+    const FieldInfo* trigger = nullptr;
+    Object* root = nullptr;
+    StaticGeometry* soup = nullptr;
+    int walls = -1, ground = -1;
+    std::vector<const HousePiece*> solids;  // every solid of the house
+
+    void box(Object& o, const Vec3& extent, bool isTrigger) const {
+        Component* c = o.attach(collider->create());
+        std::string why;
+        size->set(*c, Value(extent), why);
+        trigger->set(*c, Value(isTrigger), why);
+    }
+    int layerOf(PieceKind k) const {
+        return k == PieceKind::Floor || k == PieceKind::Threshold || k == PieceKind::Step ? ground : walls;
+    }
+};
 
 void Build::house(const toml::table& t, const std::string& file) {
     int line = int(t.source().begin.line);
@@ -40,145 +98,121 @@ void Build::house(const toml::table& t, const std::string& file) {
     HouseGeometry geometry;
     if (!buildHouseGeometry(plan, geometry, diagnostics_)) return;
 
-    const TypeInfo* collider = registry_.find(kColliderType);
-    const FieldInfo* size = collider ? collider->field(kColliderSize) : nullptr;
-    const FieldInfo* trigger = collider ? collider->field(kColliderTrigger) : nullptr;
-    if (!collider || !size || !trigger) {
+    HouseParts parts;
+    parts.file = file;
+    parts.line = line;
+    parts.collider = registry_.find(kColliderType);
+    parts.size = parts.collider ? parts.collider->field(kColliderSize) : nullptr;
+    parts.trigger = parts.collider ? parts.collider->field(kColliderTrigger) : nullptr;
+    if (!parts.collider || !parts.size || !parts.trigger) {
         error(file, line,
               std::string("the house is made of ") + kColliderType + " components (with fields " +
                   kColliderSize + " and " + kColliderTrigger + "), and that type is not registered");
         return;
     }
-    auto box = [&](Object& o, const Vec3& extent, bool isTrigger) {
-        Component* c = o.attach(collider->create());
-        std::string why;
-        size->set(*c, Value(extent), why);
-        trigger->set(*c, Value(isTrigger), why);
-    };
-
-    Object* root = make(plan.name, nullptr, file, line);
-    auto* soup = root->addComponent<StaticGeometry>();
-    addHouseNavigation(*root);
-    const int walls = layers::index("Walls");
-    const int ground = layers::index("Ground");
-    auto layerOf = [&](PieceKind k) {
-        return k == PieceKind::Floor || k == PieceKind::Threshold || k == PieceKind::Step ? ground : walls;
-    };
-    auto pieceName = [](PieceKind k) {
-        switch (k) {
-            case PieceKind::Wall:
-                return "Wall";
-            case PieceKind::Skirting:
-                return "Skirting";
-            case PieceKind::Threshold:
-                return "Threshold";
-            case PieceKind::Floor:
-                return "Floor";
-            case PieceKind::Ceiling:
-                return "Ceiling";
-            case PieceKind::Step:
-                return "Step";
-            case PieceKind::Railing:
-                return "Railing";
-        }
-        return "Piece";
-    };
-    // Every solid of the house, for leaving out the faces buried in others.
-    std::vector<const HousePiece*> houseSolids;
+    parts.root = make(plan.name, nullptr, file, line);
+    parts.soup = parts.root->addComponent<StaticGeometry>();
+    addHouseNavigation(*parts.root);
+    parts.walls = layers::index("Walls");
+    parts.ground = layers::index("Ground");
     for (auto& storey : geometry.storeys)
         for (auto& p : storey.pieces)
-            if (isSolid(p.kind)) houseSolids.push_back(&p);
+            if (isSolid(p.kind)) parts.solids.push_back(&p);
     for (auto& flight : geometry.flights)
         for (auto& p : flight.pieces)
-            if (isSolid(p.kind)) houseSolids.push_back(&p);
-    auto view = [&](Object& o, const std::string& material, const std::vector<const HousePiece*>& pieces) {
-        auto mesh = std::make_shared<Mesh>();
-        for (auto* p : pieces) appendPieceFaces(*p, *mesh, houseSolids);
-        mesh->vertices.shrink_to_fit();  // kept for the scene's life: no growing room
-        mesh->indices.shrink_to_fit();
-        mesh->computeBounds();
-        auto* v = o.addComponent<MeshView>();
-        v->material = material;
-        v->isStatic = true;
-        v->setMesh(std::move(mesh));
-    };
-    auto solids = [&](Object& parent, const std::vector<HousePiece>& pieces) {
-        for (auto& p : pieces) {
-            if (!isSolid(p.kind)) continue;
-            Object* c = make(pieceName(p.kind), &parent, file, line);
-            c->setLayer(layerOf(p.kind));
-            c->setLocalPosition(p.center);
-            c->setLocalRotation(p.rotation());
-            box(*c, p.size, false);
-            appendPieceTriangles(p, soup->vertices, soup->indices);
-        }
-    };
+            if (isSolid(p.kind)) parts.solids.push_back(&p);
 
-    for (auto& storey : geometry.storeys) {
-        Object* so = make(storey.name, root, file, line);
-        // Merged per material, so a storey draws in a handful of calls.
-        struct Group {
-            const char* name;
-            std::vector<PieceKind> kinds;
-            int layer;
-        };
-        const Group groups[] = {{"Walls", {PieceKind::Wall}, walls},
-                                {"Skirting", {PieceKind::Skirting}, walls},
-                                {"Floor", {PieceKind::Floor, PieceKind::Threshold}, ground},
-                                {"Ceiling", {PieceKind::Ceiling}, walls}};
-        for (auto& g : groups) {
-            std::vector<const HousePiece*> pieces;
-            for (auto& p : storey.pieces)
-                if (std::find(g.kinds.begin(), g.kinds.end(), p.kind) != g.kinds.end()) pieces.push_back(&p);
-            if (pieces.empty()) continue;
-            Object* vo = make(g.name, so, file, line);
-            vo->setLayer(g.layer);
-            view(*vo, materialOf(pieces.front()->kind), pieces);
-        }
-        Object* colliders = make("Colliders", so, file, line);
-        solids(*colliders, storey.pieces);
-    }
-    for (auto& flight : geometry.flights) {
-        Object* fo = make(flight.name, root, file, line);
-        fo->setLayer(ground);
+    for (auto& storey : geometry.storeys) houseStorey(storey, parts);
+    for (auto& flight : geometry.flights) houseFlight(flight, parts);
+    floorZones(plan, geometry, parts);
+    for (auto& storey : geometry.storeys)
+        for (auto& fitting : storey.fittings) fit(fitting, file);
+}
+
+void Build::houseStorey(const StoreyGeometry& storey, const HouseParts& parts) {
+    Object* so = make(storey.name, parts.root, parts.file, parts.line);
+    // Merged per material, so a storey draws in a handful of calls.
+    struct Group {
+        const char* name;
+        std::vector<PieceKind> kinds;
+        int layer;
+    };
+    const Group groups[] = {{"Walls", {PieceKind::Wall}, parts.walls},
+                            {"Skirting", {PieceKind::Skirting}, parts.walls},
+                            {"Floor", {PieceKind::Floor, PieceKind::Threshold}, parts.ground},
+                            {"Ceiling", {PieceKind::Ceiling}, parts.walls}};
+    for (auto& g : groups) {
         std::vector<const HousePiece*> pieces;
-        for (auto& p : flight.pieces) pieces.push_back(&p);
-        if (!pieces.empty()) view(*fo, materialOf(PieceKind::Step), pieces);
-        solids(*fo, flight.pieces);
+        for (auto& p : storey.pieces)
+            if (std::find(g.kinds.begin(), g.kinds.end(), p.kind) != g.kinds.end()) pieces.push_back(&p);
+        if (pieces.empty()) continue;
+        Object* vo = make(g.name, so, parts.file, parts.line);
+        vo->setLayer(g.layer);
+        addPieceView(*vo, materialOf(pieces.front()->kind), pieces, parts.solids);
     }
+    Object* colliders = make("Colliders", so, parts.file, parts.line);
+    houseSolids(*colliders, storey.pieces, parts);
+}
+
+void Build::houseFlight(const FlightGeometry& flight, const HouseParts& parts) {
+    Object* fo = make(flight.name, parts.root, parts.file, parts.line);
+    fo->setLayer(parts.ground);
+    std::vector<const HousePiece*> pieces;
+    for (auto& p : flight.pieces) pieces.push_back(&p);
+    if (!pieces.empty()) addPieceView(*fo, materialOf(PieceKind::Step), pieces, parts.solids);
+    houseSolids(*fo, flight.pieces, parts);
+}
+
+void Build::houseSolids(Object& parent, const std::vector<HousePiece>& pieces, const HouseParts& parts) {
+    for (auto& p : pieces) {
+        if (!isSolid(p.kind)) continue;
+        Object* c = make(pieceName(p.kind), &parent, parts.file, parts.line);
+        c->setLayer(parts.layerOf(p.kind));
+        c->setLocalPosition(p.center);
+        c->setLocalRotation(p.rotation());
+        parts.box(*c, p.size, false);
+        appendPieceTriangles(p, parts.soup->vertices, parts.soup->indices);
+    }
+}
+
+void Build::floorZones(const HousePlan& plan, const HouseGeometry& geometry, const HouseParts& parts) {
     const size_t problemsBefore = diagnostics_.count();
     for (auto& storey : geometry.storeys) {
         // A mistake in the zone data shows on every storey; say it once.
         if (diagnostics_.count() != problemsBefore) break;
-        Object* zone = make("FloorZone" + std::to_string(storey.number), root, file, plan.floorZoneLine);
+        Object* zone =
+            make("FloorZone" + std::to_string(storey.number), parts.root, parts.file, plan.floorZoneLine);
         int triggers = layers::index("Triggers");
         if (triggers >= 0) zone->setLayer(triggers);
         zone->setLocalPosition(storey.zoneCenter);
-        box(*zone, storey.zoneSize, true);
+        parts.box(*zone, storey.zoneSize, true);
         if (!plan.floorZone) continue;
-        apply(*zone, *plan.floorZone, file, true, true);
+        apply(*zone, *plan.floorZone, parts.file, true, true);
         if (plan.zoneStoreyField.empty()) continue;
-        size_t dot = plan.zoneStoreyField.find('.');
-        std::string typeName = plan.zoneStoreyField.substr(0, dot);
-        std::string fieldName = plan.zoneStoreyField.substr(dot + 1);
-        const TypeInfo* type = registry_.find(typeName);
-        Component* c = type ? zone->findComponent(typeName) : nullptr;
-        int fieldLine = lineOfKey(*plan.floorZone, "storey_field");
-        if (!c) c = addComponent(*zone, typeName, file, fieldLine, type);
-        if (!c) break;
-        const FieldInfo* field = type->field(fieldName);
-        std::string why;
-        if (!field) {
-            error(file, fieldLine, typeName + " has no field \"" + fieldName + "\"");
-            break;
-        }
-        if (!field->set(*c, Value(storey.number), why)) {
-            error(file, fieldLine, typeName + "." + fieldName + " does not take a storey number");
-            break;
-        }
+        if (!zoneStoreyNumber(*zone, plan, storey.number, parts.file)) break;
     }
-    for (auto& storey : geometry.storeys)
-        for (auto& fitting : storey.fittings) fit(fitting, file);
+}
+
+bool Build::zoneStoreyNumber(Object& zone, const HousePlan& plan, int storeyNumber, const std::string& file) {
+    size_t dot = plan.zoneStoreyField.find('.');
+    std::string typeName = plan.zoneStoreyField.substr(0, dot);
+    std::string fieldName = plan.zoneStoreyField.substr(dot + 1);
+    const TypeInfo* type = registry_.find(typeName);
+    Component* c = type ? zone.findComponent(typeName) : nullptr;
+    int fieldLine = lineOfKey(*plan.floorZone, "storey_field");
+    if (!c) c = addComponent(zone, typeName, file, fieldLine, type);
+    if (!c) return false;
+    const FieldInfo* field = type->field(fieldName);
+    std::string why;
+    if (!field) {
+        error(file, fieldLine, typeName + " has no field \"" + fieldName + "\"");
+        return false;
+    }
+    if (!field->set(*c, Value(storeyNumber), why)) {
+        error(file, fieldLine, typeName + "." + fieldName + " does not take a storey number");
+        return false;
+    }
+    return true;
 }
 
 void Build::fit(const FittingPlacement& placed, const std::string& file) {
