@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
     // The GL driver's start-up ran much of its code once (tens of MB of it resident); what the
     // game goes on to use comes back as it runs. The same after the renderer's start and after
     // each scene's first frame, when loading is done.
-    hm::releaseIdleMemory();
+    hm::IdleMemoryReleaser idleMemory;
+    idleMemory.request();
     // Showing a frame waits for the rasteriser and the display server; on a thread of its own that
     // wait overlaps the next frame. With few cores the overlap only has the threads contend (and
     // the frames made ahead hold memory), so there frames are shown here.
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;
     }
-    hm::releaseIdleMemory();
+    idleMemory.request();
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
     renderer.setBeforeWindowDraw([&window] { window.waitPresented(); });
     renderer.setViewScale(options.viewScale > 0 ? options.viewScale
@@ -347,7 +348,7 @@ int main(int argc, char** argv) {
         if (record) record->add(frameMs, renderer.stats());
         if (releasedAfterLoad != sceneLoads.loads) {
             releasedAfterLoad = sceneLoads.loads;
-            hm::releaseIdleMemory();
+            idleMemory.request();
         }
         if (governor && !paused) renderer.setViewScale(governor->frame(frameMs));
         if (last) break;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 namespace hm {
 
@@ -66,6 +67,53 @@ size_t releaseIdleMemory() {
             dropped += range.residentBytes;
     malloc_trim(0);
     return dropped;
+}
+
+IdleMemoryReleaser::~IdleMemoryReleaser() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void IdleMemoryReleaser::request() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++requested_;
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: released here instead.
+            dropped_ += releaseIdleMemory();
+            done_ = requested_;
+            return;
+        }
+    }
+    changed_.notify_all();
+}
+
+size_t IdleMemoryReleaser::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return done_ == requested_; });
+    return dropped_;
+}
+
+void IdleMemoryReleaser::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || done_ != requested_; });
+        if (done_ == requested_) return;  // stopping, with nothing left to do
+        // Requests made while a release runs are met by the next one.
+        const int upTo = requested_;
+        lock.unlock();
+        const size_t dropped = releaseIdleMemory();
+        lock.lock();
+        dropped_ += dropped;
+        done_ = upTo;
+        changed_.notify_all();
+    }
 }
 
 }  // namespace hm

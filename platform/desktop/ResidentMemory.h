@@ -1,7 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace hm {
@@ -23,5 +26,28 @@ std::vector<CodeRange> droppableCode(std::string_view smaps);
 // and the allocator's free memory. Code still in use comes back at its next call, from the page
 // cache, so nothing changes but the resident size. Returns the resident bytes of code dropped.
 size_t releaseIdleMemory();
+
+// Releases idle memory on a thread of its own (a release takes some milliseconds, which start-up
+// need not wait for). A request while one runs makes one more run after it.
+class IdleMemoryReleaser {
+  public:
+    IdleMemoryReleaser() = default;
+    IdleMemoryReleaser(const IdleMemoryReleaser&) = delete;
+    IdleMemoryReleaser& operator=(const IdleMemoryReleaser&) = delete;
+    ~IdleMemoryReleaser();  // waits for the requests made so far
+
+    void request();
+    // Waits until every request made so far has run; their dropped code's resident bytes, summed.
+    size_t wait();
+
+  private:
+    void run();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    int requested_ = 0, done_ = 0;
+    size_t dropped_ = 0;
+    bool stopping_ = false;
+};
 
 }  // namespace hm

@@ -58,5 +58,18 @@ TEST(ResidentMemory, ReleasingDropsResidentCodeAndTheProgramRunsOn) {
     EXPECT_EQ(std::to_string(42) + "!", "42!");
 }
 
+TEST(ResidentMemory, TheReleaserRunsEveryRequestOnItsThreadAndFinishesThemWhenItGoes) {
+    {
+        IdleMemoryReleaser releaser;
+        EXPECT_EQ(releaser.wait(), 0u);  // nothing asked yet
+        releaser.request();
+        releaser.request();
+        EXPECT_GT(releaser.wait(), 0u);
+    }
+    // Going with a request not yet run: it runs before the releaser is gone (no hang, no crash).
+    { IdleMemoryReleaser().request(); }
+    EXPECT_EQ(std::to_string(7), "7");
+}
+
 }  // namespace
 }  // namespace hm
