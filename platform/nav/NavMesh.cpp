@@ -15,6 +15,7 @@
 #include "DetourNavMeshBuilder.h"
 #include "DetourNavMeshQuery.h"
 #include "Recast.h"
+#include "platform/nav/NavLedges.h"
 
 namespace hm {
 
@@ -401,7 +402,7 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
             return contextFail("could not rasterize the obstacles");
         }
     }
-    rcFilterLedgeSpans(&context, config.walkableHeight, config.walkableClimb, *solid);
+    filterLedgeSpans(config.walkableHeight, config.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
 
     std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
