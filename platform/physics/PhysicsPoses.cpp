@@ -13,13 +13,18 @@ namespace hm {
 
 namespace {
 
+// Bodies a moved static collider may have to wake: asleep, and on a layer it collides with.
 struct WakeCallback : btBroadphaseAabbCallback {
-    std::vector<BodyEntry*> woken;
+    const btBroadphaseProxy* mover = nullptr;
+    std::vector<BodyEntry*> near;
     bool process(const btBroadphaseProxy* proxy) override {
         auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (BulletOwner(co->getUserIndex()) == BulletOwner::Body) {
             auto* b = static_cast<BodyEntry*>(co->getUserPointer());
-            if (b->parked || (!co->isStaticOrKinematicObject() && !co->isActive())) woken.push_back(b);
+            const bool collides = (proxy->m_collisionFilterGroup & mover->m_collisionFilterMask) != 0 &&
+                                  (mover->m_collisionFilterGroup & proxy->m_collisionFilterMask) != 0;
+            if (collides && (b->parked || (!co->isStaticOrKinematicObject() && !co->isActive())))
+                near.push_back(b);
             return true;
         }
         if (auto* rb = btRigidBody::upcast(co))
@@ -27,6 +32,49 @@ struct WakeCallback : btBroadphaseAabbCallback {
         return true;
     }
 };
+
+// Whether `shape` at `pose`, grown by `reach`, may meet the world-aligned box [lo, hi]. Exact for
+// spheres and upright capsules (an enemy, the player), and for a box as far as its own axes and
+// the world's tell; any other shape meets what its bounds meet.
+bool mayMeet(const btCollisionShape& shape, const btTransform& pose, btScalar reach, const btVector3& lo,
+             const btVector3& hi) {
+    const btVector3 boxCentre = (lo + hi) * btScalar(0.5), boxHalf = (hi - lo) * btScalar(0.5);
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            btScalar radius = 0, halfLength = 0;
+            int axis = 1;
+            if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+                radius = static_cast<const btSphereShape&>(shape).getRadius();
+            } else {
+                auto& capsule = static_cast<const btCapsuleShape&>(shape);
+                radius = capsule.getRadius();
+                halfLength = capsule.getHalfHeight();
+                axis = capsule.getUpAxis();
+            }
+            // The core segment's bounds against the box: exact while the segment is upright.
+            const btVector3 half = pose.getBasis().getColumn(axis).absolute() * halfLength;
+            btScalar gap2 = 0;
+            for (int i = 0; i < 3; ++i) {
+                const btScalar gap = std::fabs(pose.getOrigin()[i] - boxCentre[i]) - half[i] - boxHalf[i];
+                if (gap > 0) gap2 += gap * gap;
+            }
+            return gap2 <= (radius + reach) * (radius + reach);
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            // The world box seen along the collider's own axes.
+            const btVector3 extent = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            const btMatrix3x3 toLocal = pose.getBasis().transpose();
+            const btVector3 centre = toLocal * (boxCentre - pose.getOrigin());
+            const btMatrix3x3 spread = toLocal.absolute();
+            for (int i = 0; i < 3; ++i)
+                if (std::fabs(centre[i]) > extent[i] + reach + spread[i].dot(boxHalf)) return false;
+            return true;
+        }
+        default:
+            return true;
+    }
+}
 
 // Parked bodies within reach of an awake one: they go back into the simulation, still asleep, so
 // Bullet wakes them as it would have if they touch.
@@ -93,9 +141,10 @@ void PhysicsWorld::syncColliderPoses() {
         if (v == watch.pose) continue;
         watch.pose = v;
         markMoved(e);
+        const btTransform before = e.standalone->getWorldTransform();
         e.standalone->setWorldTransform(colliderPose(*e.collider));
         w.updateSingleAabb(e.standalone.get());
-        if (!e.trigger) wakeAround(*e.standalone);
+        if (!e.trigger) wakeAround(*e.standalone, before);
     }
 }
 
@@ -104,9 +153,10 @@ void PhysicsWorld::colliderMoved(Collider& c) {
     if (!e || !e->standalone) return;
     watches_[e->watch].pose = c.object().poseVersion();
     markMoved(*e);
+    const btTransform before = e->standalone->getWorldTransform();
     e->standalone->setWorldTransform(colliderPose(c));
     parts_->world.updateSingleAabb(e->standalone.get());
-    if (!e->trigger) wakeAround(*e->standalone);
+    if (!e->trigger) wakeAround(*e->standalone, before);
 }
 
 const btCollisionObject* PhysicsWorld::bulletObjectOf(const Collider& c) const {
@@ -211,12 +261,36 @@ void PhysicsWorld::writeBackBodies() {
     }
 }
 
-void PhysicsWorld::wakeAround(const btCollisionObject& object) {
+// What a static collider that moved from `before` to where it is now touches, or passes on its
+// way, wakes; bodies merely near (the items on a table beside an enemy's path, or beside a door)
+// stay asleep, as they would have beside a collider at rest.
+void PhysicsWorld::wakeAround(const btCollisionObject& object, const btTransform& before) {
     const btBroadphaseProxy* h = object.getBroadphaseHandle();
     if (!h) return;
+    const btCollisionShape& shape = *object.getCollisionShape();
+    const btTransform& now = object.getWorldTransform();
+    // Half the way its farthest point went: every point it swept lies that close to one end.
+    btVector3 centre;
+    btScalar radius;
+    shape.getBoundingSphere(centre, radius);
+    const btScalar turned = before.getRotation().angleShortestPath(now.getRotation());
+    const btScalar reach =
+        ((now.getOrigin() - before.getOrigin()).length() + turned * (centre.length() + radius)) * btScalar(0.5);
+    btVector3 lo, hi;
+    shape.getAabb(before, lo, hi);
+    const btVector3 slack(gContactBreakingThreshold + reach, gContactBreakingThreshold + reach,
+                          gContactBreakingThreshold + reach);
+    lo.setMin(h->m_aabbMin - slack);
+    hi.setMax(h->m_aabbMax + slack);
     WakeCallback wake;
-    parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, wake);
-    for (BodyEntry* b : wake.woken) {
+    wake.mover = h;
+    parts_->broadphase.aabbTest(lo, hi, wake);
+    for (BodyEntry* b : wake.near) {
+        // The body's bounds carry Bullet's contact margin already.
+        const btBroadphaseProxy* p = b->rigid->getBroadphaseHandle();
+        if (!p || (!mayMeet(shape, now, reach, p->m_aabbMin, p->m_aabbMax) &&
+                   !mayMeet(shape, before, reach, p->m_aabbMin, p->m_aabbMax)))
+            continue;
         listAwake(*b);
         if (!b->kinematic) b->rigid->activate();
     }

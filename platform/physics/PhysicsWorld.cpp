@@ -270,7 +270,7 @@ void PhysicsWorld::makeStandalone(ColliderEntry& e) {
     if (e.trigger)
         e.triggerIndex = triggers_.size(), triggers_.push_back(&e);
     else
-        wakeAround(*e.standalone);
+        wakeAround(*e.standalone, e.standalone->getWorldTransform());
 }
 
 void PhysicsWorld::dropBullet(ColliderEntry& e) {
