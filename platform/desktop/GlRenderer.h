@@ -14,6 +14,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/desktop/Font.h"
+#include "platform/desktop/GlOcclusion.h"
 #include "platform/desktop/GlProgram.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/UiPainter.h"
@@ -27,40 +28,6 @@ class Light;
 class MeshView;
 class SceneLighting;
 struct Mesh;
-
-// A small depth picture of the big solid surfaces in view (walls, floors, ceilings), drawn on the
-// CPU each frame before anything goes to the GL, so the renderer can leave out what lies wholly
-// behind them: the rooms beyond a wall, the storeys above a ceiling. A house hides most of itself
-// from any one place, and the software rasteriser pays for every triangle it is sent.
-//
-// Depth is the projection's z / w (linear across the screen), one value per cell sampled at the
-// cell's centre. A box is hidden only when every cell its outline touches, and one more round
-// it, holds a surface nearer than the box's nearest corner: the extra ring makes up for the
-// centre sampling, which can let a surface's edge cover a cell it only partly covers.
-class OcclusionBuffer {
-  public:
-    // Starts a frame seen through viewProjection (perspective or orthographic, depth -1..1 as GL's)
-    // in a buffer of width x height cells, every cell empty.
-    void begin(const Mat4& viewProjection, int width, int height);
-    // Draws a world-space triangle into the buffer when its face is turned to the eye (corners
-    // clockwise on screen, as the GL's front faces); parts behind the near plane are cut away.
-    void addOccluder(const Vec3& a, const Vec3& b, const Vec3& c);
-    // True when the world-space box is certainly hidden behind what was drawn. A box reaching
-    // behind the eye or off the buffer's edges counts as seen.
-    bool hides(const Vec3& boundsMin, const Vec3& boundsMax) const;
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-    // The nearest depth drawn into a cell (1 where nothing was), for tests.
-    float depthAt(int x, int y) const { return depth_[size_t(y) * size_t(width_) + size_t(x)]; }
-
-  private:
-    void rasterize(const Vec4& a, const Vec4& b, const Vec4& c);
-
-    Mat4 viewProjection_{1};
-    int width_ = 0, height_ = 0;
-    std::vector<float> depth_;
-};
 
 // What the last frame cost, for the debug overlay and benchmarks.
 struct RenderStats {
@@ -280,6 +247,19 @@ class GlRenderer : public Subsystem {
     void gather(const Scene& scene);
     void buildBlocks(const Scene& scene);
     void rebuildBlock(Block& block);
+    // A block's triangles, in the world and cut to the cells, into merged.
+    struct BlockTriangle {
+        uint32_t corner[3];
+        int order;  // surfaceOrder of its surface
+        int cellX, cellZ;
+        int cell = 0;
+        bool occluder = false;
+    };
+    void mergeViews(Block& block, Mesh& merged, std::vector<BlockTriangle>& triangles);
+    // The cells and their parts, and the merged buffer in the cells' order.
+    void layOutCells(Block& block, Mesh& merged, std::vector<BlockTriangle>& triangles);
+    // The big faces again, cell by cell, for the depth pass.
+    void uploadOccluders(Block& block, const Mesh& merged, const std::vector<BlockTriangle>& triangles);
     void releaseBlocks();
     void releaseOccluders(Block& block);
     // Packs vertices into the GL's layout and fills the bound array buffer with them.
@@ -307,6 +287,8 @@ class GlRenderer : public Subsystem {
     // colour; call after the map's opaque draws, with opaque_ still holding them.
     void drawMapCuts(const Camera& camera, float aspect);
     void collectStatic(const Camera& camera, const Frustum& frustum, bool mapMode);
+    // The big faces of the blocks in view into the occlusion buffer.
+    void fillOcclusion(const Frustum& frustum);
     // Which moving views a pass takes: all, or (for a map's canvas and what goes over it) those
     // that have kept still a while, or the others.
     enum class Stillness { Any, Still, Moving };
@@ -322,6 +304,8 @@ class GlRenderer : public Subsystem {
     // The lights of two draws as one set, when they fit in one draw.
     bool joinLights(const LightSet& a, const LightSet& b, LightSet& out) const;
     void draw(const Draw& d, bool mapMode);
+    // The big faces' depth, before any colour.
+    void drawDepthPass();
     bool linkProgram(Program& program, const char* vertex, const std::string& fragment, std::string& error);
     Program& sceneProgram(int surface);
     void buildSurfaceProgram(int surface);
