@@ -9,6 +9,7 @@
 #include "platform/audio/Captions.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/web/WebPolling.h"
 #include "platform/widgets/FocusNavigator.h"
 
 namespace hm {
@@ -28,6 +29,7 @@ std::unique_ptr<GameServices> setUpGame(Engine& engine, const std::string& conte
     services->physics->setLayersCollide(layers::index("Player"), layers::index("Enemy"), false);
     services->audio = std::make_unique<AudioSystem>(std::move(soundDevice));
     engine.addSubsystem(services->audio.get());
+    services->web = std::make_unique<WebPolling>(engine);
     services->frontEnd = setUpFrontEnd(engine, contentDir, error);
     services->focus = std::make_unique<FocusNavigator>(engine);
     services->captions = std::make_unique<CaptionFeed>(engine);

@@ -11,12 +11,14 @@ class PhysicsWorld;
 struct FrontEndServices;
 class FocusNavigator;
 class CaptionFeed;
+class WebPolling;
 
 // The engine services a running game needs besides the engine itself. Ends before the engine.
 struct GameServices {
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<AudioSystem> audio;
-    std::unique_ptr<FrontEndServices> frontEnd;  // web polling, localised labels
+    std::unique_ptr<WebPolling> web;             // web requests advanced every frame
+    std::unique_ptr<FrontEndServices> frontEnd;  // localised labels
     std::unique_ptr<FocusNavigator> focus;       // menus and windows by keyboard and gamepad
     std::unique_ptr<CaptionFeed> captions;       // danger and news sounds written out
     ~GameServices();

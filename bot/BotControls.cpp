@@ -48,6 +48,9 @@ void BotControls::jump() {
 
 std::string BotControls::click(const std::string& path) { return widgetCommand(engine_, "click", path, ""); }
 
+bool BotControls::hold(const std::string& path) { return widgetCommand(engine_, "hold", path, "").empty(); }
+bool BotControls::release(const std::string& path) { return widgetCommand(engine_, "release", path, "").empty(); }
+
 void BotControls::beforeFrame() {
     if (jumpDown_) {
         engine_.input().setButton("Jump", false);

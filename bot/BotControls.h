@@ -28,6 +28,9 @@ class BotControls {
     // Clicks a shown, interactable button named by a scenario path ("Canvas:UIController.doorButton",
     // "Canvas/TasksButton"). Empty on success, else why nothing happened.
     std::string click(const std::string& path);
+    // Presses and holds, or lets go of, a shown button (the throw button charges while held).
+    bool hold(const std::string& path);
+    bool release(const std::string& path);
     // Call once before each frame: releases last frame's key presses.
     void beforeFrame();
     // Lets go of everything (level over).

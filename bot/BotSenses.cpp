@@ -12,6 +12,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/TextLabel.h"
 #include "player/FirstPersonController.h"
@@ -117,6 +118,7 @@ bool BotSenses::attach(Engine& engine, std::string& error) {
         boxBounds(*box, b.centre, b.half);
         beds_.push_back(b);
     }
+    items_ = scene->findAllWithTag("Pick");
     return true;
 }
 
@@ -148,6 +150,27 @@ bool BotSenses::lostShown() const { return shown(ui_->gameOverWindow); }
 bool BotSenses::chaseMusic() const {
     if (!music_ || !music_->musicSource) return false;
     return music_->musicSource->isPlaying() && music_->catchClip && music_->musicSource->clip == music_->catchClip;
+}
+
+bool BotSenses::pickOffered() const { return ui_->pickButton && shown(&ui_->pickButton->object()); }
+bool BotSenses::holding() const { return ui_->dropButton && shown(&ui_->dropButton->object()); }
+
+float BotSenses::throwPowerShown() const {
+    if (!ui_->throwPowerSlider || !shown(&ui_->throwPowerSlider->object())) return -1.0f;
+    return ui_->throwPowerSlider->value();
+}
+
+Object* BotSenses::heldItem() const {
+    if (!holding()) return nullptr;
+    for (Object* item : items_)
+        for (const Object* o = item->parent(); o; o = o->parent())
+            if (o == player_) return item;
+    return nullptr;
+}
+
+float BotSenses::gravity() const {
+    PhysicsWorld* world = PhysicsWorld::of(*engine_);
+    return world ? -world->gravity().y : 9.81f;
 }
 
 int BotSenses::donuts() const {

@@ -76,6 +76,11 @@ class BotSenses {
     // The chase music is playing: something hunts the player.
     bool chaseMusic() const;
     int donuts() const;          // the count on the eat button
+    bool pickOffered() const;
+    // An item is in the hands: the throw button is on offer.
+    bool holding() const;
+    // The throw-power bar while the throw button is held, else -1.
+    float throwPowerShown() const;
     float staminaShown() const;  // the stamina bar, 0..1 (1 when the bar is hidden)
 
     // The text of the tasks window's task line (read while it is open), else the start panel's.
@@ -86,6 +91,12 @@ class BotSenses {
 
     const std::vector<DoorSight>& doors() const { return doors_; }
     const std::vector<BedSight>& beds() const { return beds_; }
+    // The loose items of the house that can be picked up and thrown.
+    const std::vector<Object*>& items() const { return items_; }
+    // The item in the player's hands, if any.
+    Object* heldItem() const;
+    // Metres per second squared, downward (positive).
+    float gravity() const;
     const DoorSight* doorOfLeaf(const Object* leaf) const;
 
     // The enemy's body: where the minimap shows it, or its footsteps or the view give it away.
@@ -113,6 +124,7 @@ class BotSenses {
     uint32_t sightMask_ = 0;
     std::vector<DoorSight> doors_;
     std::vector<BedSight> beds_;
+    std::vector<Object*> items_;
 };
 
 }  // namespace hm

@@ -46,8 +46,9 @@ Vec2 flat(const Vec3& v) { return Vec2(v.x, v.z); }
 
 }  // namespace
 
-float turnToward(const BotSenses& senses, BotControls& controls, float yawDegrees, float pitchDegrees, float dt) {
-    const float maxStep = kTurnRate * std::max(dt, 1e-3f);
+float turnToward(const BotSenses& senses, BotControls& controls, float yawDegrees, float pitchDegrees, float dt,
+                 float rate) {
+    const float maxStep = (rate > 0 ? rate : kTurnRate) * std::max(dt, 1e-3f);
     const float yawError = wrapDegrees(yawDegrees - senses.yaw());
     const float pitchError = pitchDegrees - senses.pitch();
     controls.turn(std::clamp(yawError, -maxStep, maxStep), std::clamp(pitchError, -maxStep, maxStep));

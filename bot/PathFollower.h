@@ -12,7 +12,9 @@ class BotControls;
 // Turns the view toward a point at a hand's pace; returns the remaining angle, degrees.
 float lookToward(const BotSenses& senses, BotControls& controls, const Vec3& point, float dt);
 // The same for a heading only (the view levels out).
-float turnToward(const BotSenses& senses, BotControls& controls, float yawDegrees, float pitchDegrees, float dt);
+// `rate` is the hand's pace in degrees per second (0: the usual one).
+float turnToward(const BotSenses& senses, BotControls& controls, float yawDegrees, float pitchDegrees, float dt,
+                 float rate = 0);
 
 // Walks a route of corners with the movement stick, looking where it goes; stops short of a shut
 // door on the way, looks at it, presses the door button when it is offered and goes on once it

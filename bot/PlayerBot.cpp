@@ -141,6 +141,8 @@ void PlayerBot::setMode(Mode m) {
     clearFor_ = 0;
     follower_.stop();
     shutting_ = -1;
+    if (throwing_) hand_.abort(controls_);
+    throwing_ = false;
     controls_.setMove(Vec2(0));
     controls_.setRun(false);
     note(activity());
@@ -154,6 +156,7 @@ void PlayerBot::beforeFrame(float dt) {
         return;
     }
     watch_.observe(senses_, now_);
+    watchStun();
     sinceAssess_ += dt;
     if (sinceAssess_ >= kAssessInterval) {
         sinceAssess_ = 0;
@@ -320,7 +323,9 @@ bool PlayerBot::findRefuge(bool hunted, Refuge& out) {
     for (const Candidate& c : candidates) {
         if (!routes_.plan(feet, c.spot, route, c.bed >= 0)) continue;
         const float length = RoutePlanner::length(route);
-        if (length > (hunted ? 30.0f : 16.0f)) continue;
+        // A stunned enemy neither moves nor catches for a while: a bed past it is worth the run.
+        const bool dizzy = hunted && stunned();
+        if (length > (dizzy ? 40.0f : hunted ? 30.0f : 16.0f)) continue;
         // The way there: it must not lead past the enemy, nor (unhunted) into its sight.
         const float pace = hunted ? kRunSpeed : kWalkSpeed;
         int seen = 0;
@@ -328,8 +333,8 @@ bool PlayerBot::findRefuge(bool hunted, Refuge& out) {
         for (float s = 0; s <= length; s += 1.0f) {
             const Vec3 p = RoutePlanner::along(route, s);
             const float t = s / pace;
-            const Vec3 e = watch_.predict(routes_, std::min(t, 3.0f), &senses_);
-            if (flatDistance(p, e) < (hunted ? 2.5f : 3.0f) && std::abs(p.y - e.y) < 2.0f) pastIt = true;
+            const Vec3 e = dizzy ? watch_.position() : watch_.predict(routes_, std::min(t, 3.0f), &senses_);
+            if (flatDistance(p, e) < (dizzy ? 0.5f : hunted ? 2.5f : 3.0f) && std::abs(p.y - e.y) < 2.0f) pastIt = true;
             if (!hunted && (EnemyWatch::wouldSee(senses_, e, p) || EnemyWatch::wouldSee(senses_, watch_.position(), p)))
                 ++seen;
         }
@@ -472,6 +477,7 @@ void PlayerBot::actEvade(float dt) {
 
 void PlayerBot::actFlee(float dt) {
     if (tryHide()) return;
+    if (tryThrow(dt)) return;
     sinceReplan_ += dt;
     if (!routeValid_ || sinceReplan_ > 1.0f) {
         sinceReplan_ = 0;
@@ -658,6 +664,8 @@ void PlayerBot::actTask(float dt) {
         }
         case TaskStep::Kind::Enter: break;
     }
+
+    if (!reentering_ && arm(dt)) return;
 
     Vec3 target;
     float arrive;

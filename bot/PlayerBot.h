@@ -6,6 +6,7 @@
 #include "bot/BotControls.h"
 #include "bot/BotSenses.h"
 #include "bot/EnemyWatch.h"
+#include "bot/ItemHand.h"
 #include "bot/LevelTasks.h"
 #include "bot/PathFollower.h"
 #include "bot/RoutePlanner.h"
@@ -90,6 +91,13 @@ class PlayerBot {
     // One frame of shutting it; true once it is shut (or given up).
     bool shutDoor(int door, float dt);
     void watchEnemy(float dt);
+    // The hands: takes up a loose item near the way (true while busy with it), throws it at a
+    // hunting enemy in range (true while aiming), and tells a stunned enemy by its standing still.
+    bool arm(float dt);
+    bool tryThrow(float dt);
+    void watchStun();
+    void backAway(float dt);
+    bool stunned() const { return now_ < stunnedUntil_; }
     void note(const std::string& what) const;
 
     Engine& engine_;
@@ -98,6 +106,7 @@ class PlayerBot {
     RoutePlanner routes_;
     PathFollower follower_;
     EnemyWatch watch_;
+    ItemHand hand_;
 
     LevelRule rule_ = LevelRule::Activation;
     std::vector<TaskStep> steps_;
@@ -128,6 +137,16 @@ class PlayerBot {
     double shutClickedAt_ = -1e9;
     int gaveUpDoor_ = -1;
     double gaveUpAt_ = -1e9;
+    Object* armItem_ = nullptr;  // the item being fetched
+    Vec3 armStand_{0};
+    double armSince_ = 0;
+    double armAt_ = -1;  // when the bot came to its side
+    double nextArmLook_ = 0;
+    bool throwing_ = false;
+    double throwSince_ = 0;
+    double thrownAt_ = -1e9;
+    double hitDueAt_ = -1e9;  // when the last throw should have reached it
+    double stunnedUntil_ = -1e9;
     mutable std::vector<Vec3> scratch_, enemySpots_;
     mutable double spotsTime_ = -1;
     mutable float spotsHorizon_ = -1;

@@ -2,14 +2,9 @@
 
 #include "front_end/LocalScript.h"
 #include "front_end/TextTable.h"
-#include "platform/web/WebRequest.h"
 #include "platform/widgets/TextLabel.h"
 
 namespace hm {
-
-void WebPolling::beginFrame() {
-    WebClient::instance().pollAll();
-}
 
 void LabelLocaliser::sceneLoaded(Scene& scene) {
     localise(scene);
@@ -34,13 +29,11 @@ int LabelLocaliser::localise(Scene& scene) {
 }
 
 FrontEndServices::FrontEndServices(Engine& e) : engine(e) {
-    engine.addSubsystem(&webPolling);
     engine.addSubsystem(&labels);
 }
 
 FrontEndServices::~FrontEndServices() {
     engine.removeSubsystem(&labels);
-    engine.removeSubsystem(&webPolling);
 }
 
 std::unique_ptr<FrontEndServices> setUpFrontEnd(Engine& engine, const std::string& contentDir,

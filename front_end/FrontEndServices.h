@@ -6,13 +6,6 @@
 
 namespace hm {
 
-// Advances web requests in flight once per frame, before any step, so a routine waiting for one
-// sees it finished in the same frame.
-class WebPolling : public Subsystem {
-  public:
-    void beginFrame() override;
-};
-
 // Gives every label of a newly loaded scene that names a key of the text table (TextLabel.textKey)
 // a LocalScript with that key's texts, unless it has one already. Hidden objects and templates
 // are included, so copies made later carry theirs.
@@ -31,7 +24,6 @@ struct FrontEndServices {
     FrontEndServices& operator=(const FrontEndServices&) = delete;
 
     Engine& engine;
-    WebPolling webPolling;
     LabelLocaliser labels;
 };
 

@@ -21,12 +21,12 @@ class LoadGame : public Component {
     std::vector<Object*> hints;          // exactly one is shown
     bool adShown = false;                // an interstitial was asked for on this screen
 
-    static constexpr float kShortestWait = 0.9f;  // s between steps, drawn anew each step
-    static constexpr float kLongestWait = 2.9f;
+    static constexpr float kShortestWait = 0.9f;   // s between steps, drawn anew each step
+    static constexpr float kLongestWait = 2.9f;    // s
     static constexpr float kSmallestStep = 0.15f;  // fill added per step, drawn anew each step
-    static constexpr float kLargestStep = 0.22f;
-    static constexpr float kAdThreshold = 0.6f;
-    static constexpr float kEndThreshold = 0.99f;
+    static constexpr float kLargestStep = 0.22f;   // fill
+    static constexpr float kAdThreshold = 0.6f;    // fill from which the interstitial is asked for
+    static constexpr float kEndThreshold = 0.99f;  // fill at which the level loads
 
     void onCreate() override;
 

@@ -12,7 +12,7 @@ class Registry;
 // the scene's), then loads "MainMenu".
 class Logo : public Component {
   public:
-    static constexpr uint64_t kLastLogoFrame = 180;
+    static constexpr uint64_t kLastLogoFrame = 180;  // frames the logo stays before the menu loads
     void onStart() override;
 
   private:
@@ -22,7 +22,7 @@ class Logo : public Component {
 // Loads "MainMenu" 2.8 s of game time after it is created.
 class MainMenuLoad : public Component {
   public:
-    static constexpr float kDelay = 2.8f;
+    static constexpr float kDelay = 2.8f;  // s before the main menu loads
     void onCreate() override;
 
   private:

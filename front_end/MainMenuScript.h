@@ -21,9 +21,9 @@ class MainMenuScript : public Component {
     // The level to load next, for the whole process.
     static inline int32_t& SelectedLevel = hm::SelectedLevel;
 
-    Slider* musicSlider = nullptr;     // menu music volume, 0..1
-    Toggle* musicOffToggle = nullptr;  // while on, holds the music slider at 0
-    Object* optionsWindow = nullptr;
+    Slider* musicSlider = nullptr;         // menu music volume, 0..1
+    Toggle* musicOffToggle = nullptr;      // while on, holds the music slider at 0
+    Object* optionsWindow = nullptr;       // music, language and control scheme
     Object* generalMenu = nullptr;         // hiding it reveals the level selection
     std::vector<Button*> levelButtons;     // element i starts level i + 1; first child: unlocked look
     std::vector<Button*> languageButtons;  // element i picks language i; first child: chosen mark

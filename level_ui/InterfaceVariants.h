@@ -24,9 +24,10 @@ class LevelVariant : public Component {
 // look stick). On a window, it follows a scheme changed while the window is open.
 class ControlsVariant : public Component {
   public:
-    Object* swipe = nullptr;
-    Object* joystick = nullptr;
-    Object* keysAndMouse = nullptr;
+    // The look controls of each scheme; only the one in force is shown.
+    Object* swipe = nullptr;         // a swipe area (control type 0)
+    Object* joystick = nullptr;      // a look stick (control type 1)
+    Object* keysAndMouse = nullptr;  // the mouse, while keys and mouse are in use
 
     void onEnabled() override;
     void onUpdate() override;

@@ -16,8 +16,8 @@ class BreakGlassScript : public Component {
     Object* intactGlass = nullptr;       // first child, taken when first enabled
     Object* brokenGlass = nullptr;       // second child, hidden until the break
     AudioSource* breakSource = nullptr;  // added to this object at the break
-    SharedClip breakClip;
-    bool isBroken = false;
+    SharedClip breakClip;                // played once, at the break
+    bool isBroken = false;               // broken for good: no more breaks or held items
 
     void onCreate() override;
     void onTriggerEnter(Collider& other) override;

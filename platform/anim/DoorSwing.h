@@ -14,11 +14,11 @@ class Object;
 // it, so an open door frees its doorway. Needs an AnimationController on the same object.
 class DoorSwing : public Component {
   public:
-    std::string hinge;  // child path of the hinge object; empty: this object
-    std::string parameter = "OpenDoor";
-    float openAngle = 95.0f;  // degrees about axis; negative swings the other way
-    float speed = 180.0f;     // degrees per second
-    Vec3 axis{0, 1, 0};       // in the hinge's parent space
+    std::string hinge;                   // child path of the hinge object; empty: this object
+    std::string parameter = "OpenDoor";  // the animation controller's bool: open while true
+    float openAngle = 95.0f;             // degrees about axis; negative swings the other way
+    float speed = 180.0f;                // degrees per second
+    Vec3 axis{0, 1, 0};                  // in the hinge's parent space
 
     float angle() const { return angle_; }  // degrees from closed
     float openFraction() const;             // 0 closed .. 1 fully open

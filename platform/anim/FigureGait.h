@@ -16,8 +16,9 @@ class Object;
 // their local X axis, so their origins belong at the hips and shoulders.
 class FigureGait : public Component {
   public:
-    std::string speedParameter = "WalkSpeed";
-    std::string dizzyParameter = "Dizzy";
+    // The animation controller's values it follows.
+    std::string speedParameter = "WalkSpeed";  // float, m/s the figure moves at
+    std::string dizzyParameter = "Dizzy";      // bool, staggering while true
     // Child paths of the parts, or names of objects anywhere below; a missing part is left alone.
     std::string body = "Body";
     std::string head = "Head";
@@ -30,9 +31,9 @@ class FigureGait : public Component {
     float walkSpeed = 1.5f;      // m/s of a plain walk
     float runSpeed = 4.0f;       // m/s from which the gait is a full run
     float walkLegSwing = 25.0f;  // degrees each way
-    float runLegSwing = 50.0f;
-    float walkArmSwing = 18.0f;
-    float runArmSwing = 45.0f;
+    float runLegSwing = 50.0f;   // degrees each way at a full run
+    float walkArmSwing = 18.0f;  // degrees each way
+    float runArmSwing = 45.0f;   // degrees each way at a full run
     float bobHeight = 0.04f;     // metres of body rise per step
     float runLean = 12.0f;       // degrees forward at a full run
     float breathRate = 0.25f;    // breaths per second while standing

@@ -46,10 +46,10 @@ public:
 // exactly, so whether a clip has ended is known frame by frame.
 class AudioSource : public Component {
 public:
-    SharedClip clip;
+    SharedClip clip;           // what play() plays; one-shots bring their own
     float volume = 1;          // 0..1
-    bool loop = false;
-    bool playOnStart = false;
+    bool loop = false;         // the clip starts over at its end until stopped
+    bool playOnStart = false;  // plays as the component starts
     bool spatial = false;      // heard in space at the object's position
     float minDistance = 1;     // m: full volume up to here
     float maxDistance = 25;    // m: silent beyond

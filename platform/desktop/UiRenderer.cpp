@@ -110,7 +110,8 @@ void UiRenderer::drawFocusFrame(const Widget& w) {
     const Rect rect = w.rectOnScreen(width_, height_);
     const float t = std::max(2.0f, 4 * w.scaleFor(width_, height_)), gap = t;
     const Vec4 color(1.0f, 0.78f, 0.36f, 1.0f);
-    const PixelRect r{rect.x - gap - t, rect.y - gap - t, rect.width + 2 * (gap + t), rect.height + 2 * (gap + t)};
+    const PixelRect r{rect.x - gap - t, rect.y - gap - t, rect.width + 2 * (gap + t),
+                      rect.height + 2 * (gap + t)};
     painter_->panel({r.x, r.y, r.width, t}, color);
     painter_->panel({r.x, r.y + r.height - t, r.width, t}, color);
     painter_->panel({r.x, r.y + t, t, r.height - 2 * t}, color);
@@ -126,60 +127,11 @@ void UiRenderer::drawWidget(Widget& w) {
     const Object& o = w.object();
 
     if (auto* image = dynamic_cast<Image*>(&w)) {
-        StateLook look{1, 1, 0};
-        if (auto* control = o.getComponent<InteractiveWidget>()) look = lookOf(control->visualState());
-        Vec4 color = shaded(image->rgba(), look);
-        float fill = image->fillAmount();
-        if (fill <= 0) return;
-        GLuint texture = image->sprite.empty() ? 0 : (*textures_)(image->sprite);
-        if (texture) {
-            // Render textures have their first row at the bottom.
-            Vec2 uv0(0, 1), uv1(1, 0);
-            PixelRect part = r;
-            if (image->fillMethod == FillMethod::Horizontal) {
-                part.width *= fill;
-                uv1.x = fill;
-            } else if (image->fillMethod == FillMethod::Vertical) {
-                part.y += r.height * (1 - fill);
-                part.height *= fill;
-                uv0.y = fill;
-            }
-            p.picture(part, texture, uv0, uv1, color);
-            return;
-        }
-        const std::string& sprite = image->sprite;
-        const bool round = sprite == "circle" || sprite == "disc" || sprite == "dot";
-        const float corner = sprite.empty()                             ? 0
-                             : sprite == "rounded" || sprite == "panel" ? 12 * scale
-                                                                        : 4 * scale;
-        if (sprite == "ring") {
-            p.ring(r, color, std::max(2.0f, std::min(r.width, r.height) * 0.08f));
-        } else if (image->fillMethod == FillMethod::Radial && fill < 1) {
-            p.radialPanel(r, color, fill, round ? std::min(r.width, r.height) : corner);
-        } else if (round) {
-            p.disc(r, color);
-        } else {
-            PixelRect part = r;
-            if (image->fillMethod == FillMethod::Horizontal) part.width *= fill;
-            if (image->fillMethod == FillMethod::Vertical) {
-                part.y += r.height * (1 - fill);
-                part.height *= fill;
-            }
-            p.panel(part, color, corner, look.border * scale);
-        }
+        drawImage(*image, r, scale);
         return;
     }
-
     if (auto* label = dynamic_cast<TextLabel*>(&w)) {
-        int pixels = std::max(1, int(std::lround(label->fontSize * scale)));
-        // A prompt says which key or button makes it happen: "E  Take".
-        std::string_view text = label->text;
-        if (std::string key = promptKey(*label, inputBindings(), deviceInUse()); !key.empty()) {
-            prompt_.assign(key).append("  ").append(label->text);
-            text = prompt_;
-        }
-        p.textBox(*font_, text, r, pixels, label->rgba(), horizontalPlace(label->alignment),
-                  verticalPlace(label->alignment));
+        drawLabel(*label, r, scale);
         return;
     }
 
@@ -240,6 +192,64 @@ void UiRenderer::drawWidget(Widget& w) {
         return;
     }
     // Swipe areas and plain layout widgets draw nothing.
+}
+
+void UiRenderer::drawImage(Image& image, const PixelRect& r, float scale) {
+    UiPainter& p = *painter_;
+    const Object& o = image.object();
+    StateLook look{1, 1, 0};
+    if (auto* control = o.getComponent<InteractiveWidget>()) look = lookOf(control->visualState());
+    Vec4 color = shaded(image.rgba(), look);
+    float fill = image.fillAmount();
+    if (fill <= 0) return;
+    GLuint texture = image.sprite.empty() ? 0 : (*textures_)(image.sprite);
+    if (texture) {
+        // Render textures have their first row at the bottom.
+        Vec2 uv0(0, 1), uv1(1, 0);
+        PixelRect part = r;
+        if (image.fillMethod == FillMethod::Horizontal) {
+            part.width *= fill;
+            uv1.x = fill;
+        } else if (image.fillMethod == FillMethod::Vertical) {
+            part.y += r.height * (1 - fill);
+            part.height *= fill;
+            uv0.y = fill;
+        }
+        p.picture(part, texture, uv0, uv1, color);
+        return;
+    }
+    const std::string& sprite = image.sprite;
+    const bool round = sprite == "circle" || sprite == "disc" || sprite == "dot";
+    const float corner = sprite.empty()                             ? 0
+                         : sprite == "rounded" || sprite == "panel" ? 12 * scale
+                                                                    : 4 * scale;
+    if (sprite == "ring") {
+        p.ring(r, color, std::max(2.0f, std::min(r.width, r.height) * 0.08f));
+    } else if (image.fillMethod == FillMethod::Radial && fill < 1) {
+        p.radialPanel(r, color, fill, round ? std::min(r.width, r.height) : corner);
+    } else if (round) {
+        p.disc(r, color);
+    } else {
+        PixelRect part = r;
+        if (image.fillMethod == FillMethod::Horizontal) part.width *= fill;
+        if (image.fillMethod == FillMethod::Vertical) {
+            part.y += r.height * (1 - fill);
+            part.height *= fill;
+        }
+        p.panel(part, color, corner, look.border * scale);
+    }
+}
+
+void UiRenderer::drawLabel(TextLabel& label, const PixelRect& r, float scale) {
+    int pixels = std::max(1, int(std::lround(label.fontSize * scale)));
+    // A prompt says which key or button makes it happen: "E  Take".
+    std::string_view text = label.text;
+    if (std::string key = promptKey(label, inputBindings(), deviceInUse()); !key.empty()) {
+        prompt_.assign(key).append("  ").append(label.text);
+        text = prompt_;
+    }
+    painter_->textBox(*font_, text, r, pixels, label.rgba(), horizontalPlace(label.alignment),
+                      verticalPlace(label.alignment));
 }
 
 }  // namespace hm

@@ -9,10 +9,13 @@ namespace hm {
 
 class Canvas;
 class Font;
+class Image;
 class Object;
 class Scene;
+class TextLabel;
 class UiPainter;
 class Widget;
+struct PixelRect;
 
 // Draws the widgets of every active canvas in a scene, lowest sort order first, each canvas's
 // objects in tree order (parents under their children). Buttons, toggles and sliders show their
@@ -29,6 +32,8 @@ class UiRenderer {
   private:
     void drawObject(Object& o, bool isCanvasRoot);
     void drawWidget(Widget& w);
+    void drawImage(Image& image, const PixelRect& r, float scale);
+    void drawLabel(TextLabel& label, const PixelRect& r, float scale);
     void drawFocusFrame(const Widget& w);
     void drawCaptions();
 

@@ -15,6 +15,7 @@
 #include "DetourNavMeshBuilder.h"
 #include "DetourNavMeshQuery.h"
 #include "Recast.h"
+#include "platform/nav/NavLedges.h"
 
 namespace hm {
 
@@ -67,6 +68,7 @@ int cellsAtMost(float length, float cell) {
 // key, the size and a hash of the data all agree, and the data is laid out as Detour reads it.
 
 std::string g_cacheDirectory;
+std::string g_bakedDirectory;
 constexpr uint32_t kCacheFormat = 1;
 constexpr int kLargestCachedMesh = 64 << 20;
 
@@ -116,10 +118,10 @@ uint64_t meshKey(const std::vector<float>& coordinates, const std::vector<int>& 
     return h.h;
 }
 
-std::string cachePath(uint64_t key) {
+std::string cachePath(const std::string& directory, uint64_t key) {
     char name[32];
     std::snprintf(name, sizeof name, "/navmesh-%016llx.bin", static_cast<unsigned long long>(key));
-    return g_cacheDirectory + name;
+    return directory + name;
 }
 
 // Whether data of this size holds exactly the tile its Detour header describes.
@@ -144,9 +146,9 @@ bool laidOutAsDetourReads(const unsigned char* data, int size) {
 
 // The kept data for this key, allocated for Detour, or nullptr. A file that is not a regular one
 // (a named pipe would block) or does not check out is passed over.
-unsigned char* readCached(uint64_t key, int& size, int& polygons) {
-    if (g_cacheDirectory.empty()) return nullptr;
-    int fd = ::open(cachePath(key).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+unsigned char* readCached(const std::string& directory, uint64_t key, int& size, int& polygons) {
+    if (directory.empty()) return nullptr;
+    int fd = ::open(cachePath(directory, key).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     unsigned char* data = nullptr;
     struct stat st {};
@@ -175,7 +177,7 @@ unsigned char* readCached(uint64_t key, int& size, int& polygons) {
 // Best effort: written whole to a file of its own, then renamed into place.
 void writeCached(uint64_t key, const unsigned char* data, int size, int polygons) {
     if (g_cacheDirectory.empty()) return;
-    const std::string path = cachePath(key), temporary = path + ".part" + std::to_string(::getpid());
+    const std::string path = cachePath(g_cacheDirectory, key), temporary = path + ".part" + std::to_string(::getpid());
     CacheHeader header{{'H', 'M', 'N', 'V'}, kCacheFormat, key, hashOf(data, size_t(size)), size, polygons};
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return;
@@ -333,14 +335,15 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     const int triangleCount = static_cast<int>(indices.size() / 3);
 
     const uint64_t key = meshKey(coordinates, indices, obstacleIndices, settings);
-    {
+    for (const std::string* directory : {&g_bakedDirectory, &g_cacheDirectory}) {
         int size = 0, polygons = 0;
-        if (unsigned char* kept = readCached(key, size, polygons)) {
+        if (unsigned char* kept = readCached(*directory, key, size, polygons)) {
             if (adopt(kept, size, polygons)) {
                 fromCache_ = true;
                 return true;
             }
             clear();
+            error_.clear();
         }
     }
 
@@ -401,7 +404,7 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
             return contextFail("could not rasterize the obstacles");
         }
     }
-    rcFilterLedgeSpans(&context, config.walkableHeight, config.walkableClimb, *solid);
+    filterLedgeSpans(config.walkableHeight, config.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
 
     std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
@@ -517,6 +520,10 @@ bool NavMesh::adopt(unsigned char* data, int dataSize, int polygonCount) {
 
 void setNavMeshCacheDirectory(std::string directory) {
     g_cacheDirectory = std::move(directory);
+}
+
+void setNavMeshBakedDirectory(std::string directory) {
+    g_bakedDirectory = std::move(directory);
 }
 
 bool NavMesh::locate(const glm::vec3& point, NavPoint& result) const {

@@ -14,16 +14,16 @@ class Scene;
 // is drawn every frame into the texture named textureName, which interface images can show.
 class Camera : public Component {
   public:
-    float fieldOfView = 60;  // vertical, degrees (perspective)
-    float nearClip = 0.05f;  // m
-    float farClip = 60;      // m
-    bool isCurrent = false;  // the screen shows this camera
-    bool orthographic = false;
-    float orthographicSize = 8;  // half the view's height in metres (orthographic)
-    bool renderToTexture = false;
-    std::string textureName = "minimap";
-    int textureWidth = 256;   // px
-    int textureHeight = 256;  // px
+    float fieldOfView = 60;               // vertical, degrees (perspective)
+    float nearClip = 0.05f;               // m
+    float farClip = 60;                   // m
+    bool isCurrent = false;               // the screen shows this camera
+    bool orthographic = false;            // parallel projection (the minimap's), else perspective
+    float orthographicSize = 8;           // half the view's height in metres (orthographic)
+    bool renderToTexture = false;         // draws into a texture instead of the screen
+    std::string textureName = "minimap";  // the texture's name, for images that show it
+    int textureWidth = 256;               // px
+    int textureHeight = 256;              // px
     // Bit set of layer indices this camera draws. Screen cameras leave out "Minimap", whose
     // markers only the minimap camera should show.
     int cullingMask = screenCullingMask();

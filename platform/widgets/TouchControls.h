@@ -45,7 +45,7 @@ class Joystick : public Widget {
 // manager), right and up positive. Several pointers add up.
 class SwipeArea : public Widget {
   public:
-    std::string horizontalAxis = "Horizontal1";
+    std::string horizontalAxis = "Horizontal1";  // the virtual axes the amounts go to
     std::string verticalAxis = "Vertical1";
 
     bool held() const { return count_ > 0; }

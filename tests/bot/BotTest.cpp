@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/Game.h"
+#include "bot/BotControls.h"
 #include "bot/BotRun.h"
+#include "bot/ItemHand.h"
 #include "bot/LevelTasks.h"
 #include "bot/PlayerBot.h"
 #include "content/ContentScenes.h"
@@ -15,6 +17,7 @@
 #include "platform/web/WebRequest.h"
 #include "player/FirstPersonController.h"
 #include "player/ScenarioPlayer.h"
+#include "world/EnemyControl.h"
 #include "world/DoorContrScript.h"
 
 namespace hm::test {
@@ -154,6 +157,75 @@ TEST(HidingTest, HidesWhenTheEnemyComesAndComesOutWhenItHasGone) {
     EXPECT_FALSE(runUntil(session, 16.0, [&] { return player.m_IsCaught; }));
     EXPECT_TRUE(runUntil(session, 120.0, [&] { return !player.m_IsHidden; })) << "still hidden";
     EXPECT_FALSE(player.m_IsCaught);
+}
+
+// The power a throw needs grows with the distance and falls with a target below the hands; a
+// target too high for any power in range has no throw.
+TEST(ThrowingTest, PowerFollowsTheDistance) {
+    float near, far, low, flight;
+    ASSERT_TRUE(ItemHand::solve(Vec3(0, 1.3f, 0), Vec3(4, 1.25f, 0), 0, near, flight));
+    ASSERT_TRUE(ItemHand::solve(Vec3(0, 1.3f, 0), Vec3(8, 1.25f, 0), 0, far, flight));
+    ASSERT_TRUE(ItemHand::solve(Vec3(0, 1.3f, 0), Vec3(8, 0.25f, 0), 0, low, flight));
+    EXPECT_LT(near, far);
+    EXPECT_LT(low, far);
+    EXPECT_NEAR(flight, 8.0f / (10.0f * low), 1e-4f);
+    // Checked against the throw's own impulse: at that power the arc comes down through the target.
+    const float vx = 10.0f * far, vy = 5.0f * far, t = 8.0f / vx;
+    EXPECT_NEAR(1.3f + vy * t - 0.5f * 9.81f * t * t, 1.25f, 0.01f);
+    float power;
+    EXPECT_FALSE(ItemHand::solve(Vec3(0, 1.3f, 0), Vec3(2, 3.5f, 0), 0, power, flight));
+}
+
+// With an item in its hands, the bot throws it at the enemy that comes for it and stuns it before
+// it is within reach.
+TEST(ThrowingTest, AThrownItemStunsTheEnemyComingAtIt) {
+    BotSession session(1, 1, gameOptions());
+    ASSERT_EQ(session.error(), "");
+    Engine& engine = session.engine();
+    Scene& scene = *engine.scene();
+    // At the east end of level 1's living room, the length of the room before it.
+    ASSERT_EQ(goTo(engine, "Waypoints/LivingRoom"), "");
+    Object& body = session.player().object();
+    body.setPosition(body.position() + Vec3(1.9f, 0, 0));
+    engine.runFrame(1.0 / 60);
+    PlayerBot& bot = session.bot();
+    const Vec3 feet = bot.senses().feet();
+    // An item on the floor beside the player, to take up as a player would.
+    ASSERT_FALSE(bot.senses().items().empty());
+    Object* item = bot.senses().items().front();
+    item->setPosition(feet + bot.senses().player().forward() * 0.8f + Vec3(0, 0.05f, 0));
+    Object& enemyObject = *scene.find("Enemy");
+    auto* enemy = enemyObject.getComponent<EnemyControl>();
+    ASSERT_NE(enemy, nullptr);
+    enemyObject.setActive(false);
+    ItemHand hand;
+    // The bot's own hand, worked frame by frame without the rest of the bot.
+    bool held = false;
+    for (int frame = 0; frame < 180 && !held; ++frame) {
+        bot.controls().beforeFrame();
+        held = hand.take(bot.senses(), bot.controls(), item, 1.0f / 60);
+        engine.runFrame(1.0 / 60);
+    }
+    ASSERT_TRUE(held);
+
+    // The enemy 5 or 6 m off across the room, in the open: it sees the player and comes running.
+    Vec3 start(0);
+    for (int k = 0; k < 32 && start == Vec3(0); ++k) {
+        const float a = float(k % 16) * 0.3927f;
+        Vec3 p;
+        const Vec3 probe = feet + Vec3(std::sin(a), 0, std::cos(a)) * (k < 16 ? 6.0f : 5.0f);
+        if (bot.routes().standPoint(probe + Vec3(0, 0.2f, 0), 0.2f, p) && std::abs(p.y - feet.y) < 0.3f &&
+            bot.senses().clearLine(feet + Vec3(0, 1.0f, 0), p + Vec3(0, 1.0f, 0)))
+            start = p;
+    }
+    ASSERT_NE(start, Vec3(0)) << "no open floor 5 or 6 m off " << feet.x << " " << feet.z;
+    enemyObject.setActive(true);
+    ASSERT_TRUE(enemyObject.getComponent<NavAgent>()->warp(start));
+    FirstPersonController& player = session.player();
+    EXPECT_TRUE(runUntil(session, 2.0, [&] { return enemy->isDizzy || player.m_IsCaught; }));
+    EXPECT_TRUE(enemy->isDizzy);
+    EXPECT_FALSE(player.m_IsCaught);
+    EXPECT_FALSE(bot.senses().holding()) << "thrown";
 }
 
 // One level of each rule, from the start to the win, with the task objects in the order the rule

@@ -17,6 +17,7 @@
 #include "platform/core/ProcessValues.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/web/WebPolling.h"
 #include "platform/web/WebRequest.h"
 #include "platform/widgets/Button.h"
 
@@ -47,7 +48,6 @@ class FrontEndTest : public ::testing::Test {
         setAddressOpener(std::move(opener));
         setLogToStderr(false);
         clearLoggedLines();
-        engine.addSubsystem(&webPolling);
         engine.setBuildList(buildList);
         engine.setSceneFactory([this](const std::string& name, Scene& s, std::string& error) {
             ++built[name];
@@ -57,7 +57,6 @@ class FrontEndTest : public ::testing::Test {
         });
     }
     void TearDown() override {
-        engine.removeSubsystem(&webPolling);
         setAdService(nullptr);
         setAddressOpener(nullptr);
         WebClient::instance().setTransport(std::make_unique<CannedWebTransport>());
@@ -89,7 +88,7 @@ class FrontEndTest : public ::testing::Test {
     }
 
     Engine engine;
-    WebPolling webPolling;
+    WebPolling webPolling{engine};
     std::vector<std::string> buildList{"Logo", "MainMenu", "Loading", "1", "7", "15"};
     std::map<std::string, std::function<void(Scene&)>> scenes;
     std::map<std::string, int> built;

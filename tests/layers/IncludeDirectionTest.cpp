@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -43,9 +44,13 @@ std::vector<Include> includesUnder(const std::string& folder) {
     return found;
 }
 
-std::string topFolder(const std::string& path) { return path.substr(0, path.find('/')); }
+std::string topFolder(const std::string& path) {
+    return path.substr(0, path.find('/'));
+}
 
-std::string where(const Include& i) { return i.file + ":" + std::to_string(i.line) + ": " + i.target; }
+std::string where(const Include& i) {
+    return i.file + ":" + std::to_string(i.line) + ": " + i.target;
+}
 
 }  // namespace
 
@@ -67,9 +72,35 @@ TEST(IncludeDirectionTest, IncludesPointDownTheLayersOnly) {
 // engine's tests) can take it without taking the engine.
 TEST(IncludeDirectionTest, TheGameWideFolderNeedsOnlyTheStandardLibrary) {
     for (const Include& i : includesUnder("game")) {
-        const bool standard = !i.quoted && i.target.find('/') == std::string::npos &&
-                              i.target.find('.') == std::string::npos;
+        const bool standard =
+            !i.quoted && i.target.find('/') == std::string::npos && i.target.find('.') == std::string::npos;
         const bool sibling = i.quoted && topFolder(i.target) == "game";
         EXPECT_TRUE(standard || sibling) << where(i);
     }
+}
+
+// One game folder includes another only where a component of it calls or reads one of the
+// other's, as the call table in docs/ARCHITECTURE.md lists; game/ and the engine layer are open
+// to all. Content builds objects through the registry alone, so it names no game folder.
+TEST(IncludeDirectionTest, GameFoldersIncludeEachOtherOnlyAlongTheCallTable) {
+    const std::map<std::string, std::set<std::string>> kMayInclude = {
+        // doors and locks; the sound controller and the interface's elements; the first-run
+        // settings every scene that reads settings writes first
+        {"player", {"world", "level_ui", "front_end"}},
+        {"world", {"player"}},  // the enemy reads the player and calls GameOver
+        // the player's options and counts; the control scheme; ads
+        {"level_ui", {"player", "front_end", "ads"}},
+        {"front_end", {"ads"}},  // the main menu's and the loading screen's ads
+        {"ads", {}},
+        {"content", {}},
+        {"bot", {"player", "world", "level_ui"}},  // it plays by what the player sees and holds
+    };
+    for (const auto& [folder, allowed] : kMayInclude)
+        for (const Include& i : includesUnder(folder)) {
+            const std::string top = topFolder(i.target);
+            if (!i.quoted || top == folder || top == "game" || !kGameFolders.count(top)) continue;
+            EXPECT_TRUE(allowed.count(top)) << "not in the call table: " << where(i);
+        }
+    for (const std::string& folder : kGameFolders)
+        EXPECT_TRUE(folder == "game" || kMayInclude.count(folder)) << folder << " has no row";
 }
