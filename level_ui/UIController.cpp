@@ -101,6 +101,9 @@ void UIController::CloseOptionsWindow() {
 }
 
 void UIController::OpenHelpWindow() {
+    // The tasks window draws over the help: asked for over it (the help key), the help takes its
+    // place instead of opening unseen underneath. Play stays stopped, so no interstitial.
+    if (tasksWindow && tasksWindow->activeSelf()) hide(tasksWindow);
     show(helpWindow);
     setGameTimeScale(0);
 }
