@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
     // when a folder is given); without one they build it every time.
     auto cacheDir = hm::findCacheDirectory(options.dataDir.empty() ? "" : options.dataDir + "/cache");
     if (cacheDir.ok()) hm::setNavMeshCacheDirectory(cacheDir.path);
+    // Before either, the meshes baked from the content when the game was built.
+    hm::setNavMeshBakedDirectory(hm::findBakedNavMeshDirectory());
 
     // With no display SDL quietly falls back to drawing off screen; a player wants to be told.
     bool chosenDriver = std::getenv("SDL_VIDEODRIVER") != nullptr;

@@ -17,6 +17,7 @@
 #include "content/ContentDiagnostics.h"
 #include "content/ContentScenes.h"
 #include "content/SceneBuilder.h"
+#include "platform/app/ProgramPaths.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -67,6 +68,7 @@ struct Setup {
     int extraEnemies = 0;  // patrolling beside the level's own
     int items = 0;         // loose items strewn about at load
     bool keptMeshes = false;  // navigation meshes kept on disk, as the game keeps them
+    bool bakedMeshes = true;  // the meshes baked with the content, as the game ships them
     std::string contentDirectory = defaultContentDirectory();
 };
 
@@ -260,12 +262,18 @@ void BM_Level8LooseItemsFrame(benchmark::State& state) { frames(state, Setup{"8"
 BENCHMARK(BM_Level8LooseItemsFrame)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // From asking for the level to the end of its first frame: building the scene, the physics
-// world, the navigation mesh and every start step. The game keeps built navigation meshes on disk,
-// so from a level's second load on its mesh comes from there; "FirstTime" builds it.
+// world, the navigation mesh and every start step. The game ships each level's navigation mesh
+// baked from the content and keeps any it builds on disk: "FirstTime" has only the baked ones
+// (a player's first load), "BuildingMesh" neither (a level changed since the game was built).
 void loads(benchmark::State& state, const Setup& setup) {
     if (setup.items > 0) restingSpots();
     namespace fs = std::filesystem;
     const fs::path kept = fs::temp_directory_path() / ("hm-bench-nav-" + std::to_string(::getpid()));
+    setNavMeshBakedDirectory(setup.bakedMeshes ? findBakedNavMeshDirectory() : "");
+    if (setup.bakedMeshes && findBakedNavMeshDirectory().empty()) {
+        state.SkipWithError("no baked navigation meshes beside the program");
+        return;
+    }
     if (setup.keptMeshes) {
         fs::create_directories(kept);
         setNavMeshCacheDirectory(kept.string());
@@ -280,6 +288,7 @@ void loads(benchmark::State& state, const Setup& setup) {
         state.SetIterationTime(level.loadSeconds());
     }
     setNavMeshCacheDirectory("");
+    setNavMeshBakedDirectory("");
     fs::remove_all(kept);
     state.counters["peak_MiB"] = double(peakResidentKiB()) / 1024;
 }
@@ -290,6 +299,14 @@ BENCHMARK(BM_LoadLevel)->DenseRange(1, 15)->UseManualTime()->Unit(benchmark::kMi
 void BM_LoadLevelFirstTime(benchmark::State& state) { loads(state, Setup{std::to_string(state.range(0))}); }
 BENCHMARK(BM_LoadLevelFirstTime)->DenseRange(1, 15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_LoadLevelBuildingMesh(benchmark::State& state) {
+    Setup setup{std::to_string(state.range(0))};
+    setup.bakedMeshes = false;
+    loads(state, setup);
+}
+BENCHMARK(BM_LoadLevelBuildingMesh)->DenseRange(1, 15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Four houses are no level of the content: nothing is baked for them.
 void BM_LoadLevel8FourHouses(benchmark::State& state) { loads(state, Setup{"8", 4, 0, 0, true}); }
 BENCHMARK(BM_LoadLevel8FourHouses)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,10 @@ endif()
 # Scene data, texts and sound recipes; the builder's C++ sources stay behind.
 install(DIRECTORY content/ DESTINATION ${HM_DATA_DIR}
   FILES_MATCHING PATTERN "*.toml")
+# The navigation meshes baked from it.
+if(TARGET hushmoor-navmesh)
+  install(DIRECTORY ${HM_BAKED_NAV}/ DESTINATION ${HM_DATA_DIR}/navmesh FILES_MATCHING PATTERN "navmesh-*.bin")
+endif()
 
 install(FILES ${HM_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${HM_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

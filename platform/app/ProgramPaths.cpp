@@ -52,6 +52,15 @@ std::string findContentDirectory(const std::string& programDir) {
     return {};
 }
 
+std::string findBakedNavMeshDirectory(const std::string& programDir) {
+    std::error_code failed;
+    fs::path installed = fs::path(installedDataDirectory(programDir)) / "navmesh";
+    if (!programDir.empty() && fs::is_directory(installed, failed)) return installed.string();
+    fs::path built = fs::path(build_layout::buildDirectory()) / "navmesh";
+    if (!programDir.empty() && inBuildTree(programDir) && fs::is_directory(built, failed)) return built.string();
+    return {};
+}
+
 std::string findFetchHelper(const std::string& programDir) {
     if (programDir.empty()) return {};
     for (fs::path candidate : {fs::path(programDir) / build_layout::helpersFromPrograms() / "hushmoor-fetch",

@@ -13,6 +13,10 @@ std::string programDirectory();
 std::string findContentDirectory(const std::string& programDir = programDirectory());
 std::string installedDataDirectory(const std::string& programDir = programDirectory());
 
+// The navigation meshes baked from the content when the game was built: navmesh/ in the data
+// folder when installed, else in this build's directory. Empty when there is none.
+std::string findBakedNavMeshDirectory(const std::string& programDir = programDirectory());
+
 // The web helper: in ../libexec/hushmoor when installed, else beside the program (a build
 // directory). Empty when neither is an executable file.
 std::string findFetchHelper(const std::string& programDir = programDirectory());

@@ -121,5 +121,9 @@ class NavMesh {
 // again takes its mesh from disk; "" (the default) keeps none. Files that do not check out are
 // passed over and built anew.
 void setNavMeshCacheDirectory(std::string directory);
+// Where meshes baked from the content when the game was built are found, looked in before the
+// cache and never written; "" (the default) for none. Each is taken only under the key of the
+// geometry it is built from, so a level changed since is built as if none were there.
+void setNavMeshBakedDirectory(std::string directory);
 
 }  // namespace hm

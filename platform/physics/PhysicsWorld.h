@@ -12,6 +12,7 @@
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
 class btConvexShape;
+class btTransform;
 
 namespace hm {
 
@@ -138,7 +139,7 @@ class PhysicsWorld : public Subsystem {
     void park(BodyEntry& b);
     void unpark(BodyEntry& b);
     void unparkNearAwake(float dt);
-    void wakeAround(const btCollisionObject& object);
+    void wakeAround(const btCollisionObject& object, const btTransform& before);
     void refilterAll();
     void markMoved(ColliderEntry& e);
     void endContacts(ColliderEntry& e, bool sendLeaves);

@@ -14,6 +14,7 @@ usr="$work/root/usr"
 # The layout.
 [ -f "$usr/share/hushmoor/build.toml" ] || fail "no build list in share/hushmoor"
 [ -f "$usr/share/hushmoor/scenes/MainMenu.toml" ] || fail "no scenes in share/hushmoor"
+ls "$usr"/share/hushmoor/navmesh/navmesh-*.bin >/dev/null || fail "no baked navigation meshes in share/hushmoor/navmesh"
 sources=$(find "$usr/share/hushmoor" -name '*.cpp' -o -name '*.h')
 [ -z "$sources" ] || fail "C++ sources installed as data: $sources"
 [ -f "$usr/share/applications/hushmoor.desktop" ] || fail "no desktop entry"

@@ -389,5 +389,41 @@ TEST(NavMeshCacheTest, AKeptMeshIsTakenBackOnlyWhenItChecksOut) {
     fs::remove_all(dir);
 }
 
+// Meshes baked with the content are read, before the cache, for exactly the geometry they were
+// built from, and never written: a changed level builds its own and keeps it in the cache.
+TEST(NavMeshCacheTest, ABakedMeshIsTakenForItsOwnGeometryOnly) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("hm-navbaked-" + std::to_string(::getpid()));
+    const fs::path baked = root / "baked", cache = root / "cache";
+    fs::remove_all(root);
+    fs::create_directories(baked);
+    fs::create_directories(cache);
+    auto files = [](const fs::path& dir) { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+    test::TwoStoreyWorld world;
+    setNavMeshCacheDirectory(baked.string());  // as the bake writes them
+    NavMesh bake;
+    ASSERT_TRUE(bake.build(world.vertices, world.indices)) << bake.error();
+    ASSERT_EQ(files(baked), 1);
+
+    setNavMeshCacheDirectory(cache.string());
+    setNavMeshBakedDirectory(baked.string());
+    NavMesh shipped;
+    ASSERT_TRUE(shipped.build(world.vertices, world.indices)) << shipped.error();
+    EXPECT_TRUE(shipped.fromCache());
+    EXPECT_EQ(files(cache), 0) << "a baked mesh was copied into the cache";
+
+    std::vector<glm::vec3> changed = world.vertices;
+    for (auto& v : changed) v.z += 0.25f;
+    NavMesh edited;
+    ASSERT_TRUE(edited.build(changed, world.indices)) << edited.error();
+    EXPECT_FALSE(edited.fromCache()) << "a level changed since the bake took the old mesh";
+    EXPECT_EQ(files(baked), 1) << "a build wrote into the baked meshes";
+    EXPECT_EQ(files(cache), 1);
+
+    setNavMeshBakedDirectory("");
+    setNavMeshCacheDirectory("");
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace hm

@@ -147,6 +147,42 @@ TEST_F(BodyTest, RestingBodiesAreSetAsideAndComeBackWhenRunIntoOrMoved) {
     EXPECT_EQ(world->simulatedBodyCount(), 0u);
 }
 
+// A static collider that game code moves (an enemy's body, a door) wakes what it runs into and
+// what it leaves without support, but not what merely lies within its bounding box.
+TEST_F(BodyTest, AMovedColliderWakesWhatItTouchesOrLeftAndNotWhatIsNear) {
+    RigidBody *beside = nullptr, *ahead = nullptr, *onShelf = nullptr;
+    Object *post = nullptr, *plank = nullptr, *shelf = nullptr;
+    load([&](Scene& s) {
+        floor(s);
+        // An upright capsule; the crate sits off its corner, inside its box but 0.12 m from it.
+        post = s.createObject("Post");
+        post->setLocalPosition(Vec3(0, 0, 0));
+        auto* capsule = post->addComponent<CapsuleCollider>();
+        capsule->radius = 0.3f, capsule->height = 1.8f, capsule->center = Vec3(0, 0.9f, 0);
+        beside = box(s, "Beside", Vec3(0.4f, 0.1f, 0.4f), Vec3(0.2f))->addComponent<RigidBody>();
+        plank = box(s, "Plank", Vec3(5, 0.25f, 0), Vec3(0.2f, 0.5f, 1));
+        ahead = box(s, "Ahead", Vec3(5.5f, 0.15f, 0), Vec3(0.3f))->addComponent<RigidBody>();
+        shelf = box(s, "Shelf", Vec3(10, 0.75f, 0), Vec3(1, 0.1f, 1));
+        onShelf = box(s, "OnShelf", Vec3(10, 0.95f, 0), Vec3(0.3f))->addComponent<RigidBody>();
+    });
+    run(200);
+    ASSERT_EQ(world->simulatedBodyCount(), 0u);
+    const Vec3 besideAt = beside->object().position();
+    const float onShelfY = onShelf->object().position().y;
+
+    for (int i = 0; i < 30; ++i) {
+        post->setLocalEulerDegrees(Vec3(0, 3.0f * float(i), 0));  // turning on the spot
+        plank->setLocalPosition(Vec3(5 + 0.02f * float(i), 0.25f, 0));  // into the crate
+        run(1);
+    }
+    shelf->setLocalPosition(Vec3(10, 0.3f, 0));  // dropped out from under its crate in one go
+    run(60);
+    EXPECT_EQ(beside->object().position(), besideAt) << "near the turning post, it was woken";
+    EXPECT_TRUE(beside->isSleeping());
+    EXPECT_GT(ahead->object().position().x, 5.7f) << "the plank did not push the crate ahead of it";
+    EXPECT_LT(onShelf->object().position().y, onShelfY - 0.3f) << "the crate did not follow its shelf down";
+}
+
 TEST_F(BodyTest, AHeldBodyIsKinematicAndFollowsTheHandThenFallsWhenLetGo) {
     RigidBody* item = nullptr;
     Object* hand = nullptr;
