@@ -105,8 +105,8 @@ uint64_t meshKey(const std::vector<float>& coordinates, const std::vector<int>& 
     h.value(kCacheFormat);
     h.value(int(DT_NAVMESH_VERSION));
     for (float f : {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlopeDegrees,
-                    s.minRegionSize, s.mergeRegionSize, s.maxEdgeLength, s.maxEdgeError, s.detailSampleDistance,
-                    s.detailSampleMaxError})
+                    s.minRegionSize, s.mergeRegionSize, s.maxEdgeLength, s.maxEdgeError,
+                    s.detailSampleDistance, s.detailSampleMaxError})
         h.value(f);
     h.value(int(s.partition));
     for (const auto* list : {&indices, &obstacles}) {
@@ -130,17 +130,18 @@ bool laidOutAsDetourReads(const unsigned char* data, int size) {
     dtMeshHeader header;
     std::memcpy(&header, data, sizeof header);
     if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION) return false;
-    const long long counts[] = {header.vertCount,       header.polyCount,      header.maxLinkCount,
+    const long long counts[] = {header.vertCount,       header.polyCount,       header.maxLinkCount,
                                 header.detailMeshCount, header.detailVertCount, header.detailTriCount,
                                 header.bvNodeCount,     header.offMeshConCount};
     for (long long c : counts)
         if (c < 0 || c > (1 << 24)) return false;
     auto align = [](long long x) { return (x + 3) & ~3LL; };
     const long long expected =
-        align(sizeof(dtMeshHeader)) + align(12LL * header.vertCount) + align(sizeof(dtPoly) * header.polyCount) +
-        align(sizeof(dtLink) * header.maxLinkCount) + align(sizeof(dtPolyDetail) * header.detailMeshCount) +
-        align(12LL * header.detailVertCount) + align(4LL * header.detailTriCount) +
-        align(sizeof(dtBVNode) * header.bvNodeCount) + align(sizeof(dtOffMeshConnection) * header.offMeshConCount);
+        align(sizeof(dtMeshHeader)) + align(12LL * header.vertCount) +
+        align(sizeof(dtPoly) * header.polyCount) + align(sizeof(dtLink) * header.maxLinkCount) +
+        align(sizeof(dtPolyDetail) * header.detailMeshCount) + align(12LL * header.detailVertCount) +
+        align(4LL * header.detailTriCount) + align(sizeof(dtBVNode) * header.bvNodeCount) +
+        align(sizeof(dtOffMeshConnection) * header.offMeshConCount);
     return expected == size;
 }
 
@@ -156,8 +157,9 @@ unsigned char* readCached(const std::string& directory, uint64_t key, int& size,
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > off_t(sizeof header) &&
               st.st_size <= off_t(sizeof header) + kLargestCachedMesh &&
               ::read(fd, &header, sizeof header) == ssize_t(sizeof header) &&
-              std::memcmp(header.magic, "HMNV", 4) == 0 && header.format == kCacheFormat && header.key == key &&
-              header.dataSize > 0 && off_t(sizeof header) + header.dataSize == st.st_size;
+              std::memcmp(header.magic, "HMNV", 4) == 0 && header.format == kCacheFormat &&
+              header.key == key && header.dataSize > 0 &&
+              off_t(sizeof header) + header.dataSize == st.st_size;
     if (ok) {
         data = static_cast<unsigned char*>(dtAlloc(header.dataSize, DT_ALLOC_PERM));
         ok = data && ::read(fd, data, size_t(header.dataSize)) == ssize_t(header.dataSize) &&
@@ -177,7 +179,8 @@ unsigned char* readCached(const std::string& directory, uint64_t key, int& size,
 // Best effort: written whole to a file of its own, then renamed into place.
 void writeCached(uint64_t key, const unsigned char* data, int size, int polygons) {
     if (g_cacheDirectory.empty()) return;
-    const std::string path = cachePath(g_cacheDirectory, key), temporary = path + ".part" + std::to_string(::getpid());
+    const std::string path = cachePath(g_cacheDirectory, key),
+                      temporary = path + ".part" + std::to_string(::getpid());
     CacheHeader header{{'H', 'M', 'N', 'V'}, kCacheFormat, key, hashOf(data, size_t(size)), size, polygons};
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return;
@@ -202,6 +205,207 @@ std::string settingsProblem(const NavBuildSettings& s) {
     if (!(s.detailSampleDistance >= 0.0f) || !(s.detailSampleMaxError >= 0.0f))
         return "detail settings must not be negative";
     return {};
+}
+
+// ---- The steps of a build ------------------------------------------------------------------------
+
+// The input checked and laid out as the flat coordinates Recast reads; why not, when it is wrong.
+std::string flattenInput(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
+                         const std::vector<int>& obstacleIndices, std::vector<float>& coordinates) {
+    if (vertices.empty() || indices.empty()) return "no geometry";
+    if (vertices.size() > static_cast<std::size_t>(INT32_MAX / 3)) return "too many vertices";
+    for (const auto* list : {&indices, &obstacleIndices}) {
+        const std::string what = list == &indices ? "index" : "obstacle index";
+        if (list->size() % 3 != 0)
+            return what + " count " + std::to_string(list->size()) + " is not a multiple of 3";
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const int v = (*list)[i];
+            if (v < 0 || static_cast<std::size_t>(v) >= vertices.size()) {
+                return what + " " + std::to_string(i) + " refers to vertex " + std::to_string(v) + " of " +
+                       std::to_string(vertices.size());
+            }
+        }
+    }
+    coordinates.reserve(vertices.size() * 3);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const glm::vec3& v = vertices[i];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+            return "vertex " + std::to_string(i) + " is not a finite number";
+        }
+        coordinates.insert(coordinates.end(), {v.x, v.y, v.z});
+    }
+    return {};
+}
+
+// Recast's configuration: the settings in cells, the grid over the geometry's bounds. Why not,
+// when the grid is too large for one tile.
+std::string recastConfig(const NavBuildSettings& settings, const std::vector<float>& coordinates,
+                         rcConfig& config) {
+    config.cs = settings.cellSize;
+    config.ch = settings.cellHeight;
+    config.walkableSlopeAngle = settings.maxSlopeDegrees;
+    config.walkableHeight = cellsAtLeast(settings.agentHeight, settings.cellHeight);
+    config.walkableClimb = cellsAtMost(settings.maxClimb, settings.cellHeight);
+    config.walkableRadius = cellsAtLeast(settings.agentRadius, settings.cellSize);
+    config.maxEdgeLen = static_cast<int>(settings.maxEdgeLength / settings.cellSize);
+    config.maxSimplificationError = settings.maxEdgeError;
+    const float minCells = settings.minRegionSize / settings.cellSize;
+    const float mergeCells = settings.mergeRegionSize / settings.cellSize;
+    config.minRegionArea = static_cast<int>(minCells * minCells);
+    config.mergeRegionArea = static_cast<int>(mergeCells * mergeCells);
+    config.maxVertsPerPoly = 6;
+    config.detailSampleDist =
+        settings.detailSampleDistance < 0.9f ? 0.0f : settings.cellSize * settings.detailSampleDistance;
+    config.detailSampleMaxError = settings.detailSampleMaxError;
+    rcCalcBounds(coordinates.data(), static_cast<int>(coordinates.size() / 3), config.bmin, config.bmax);
+    rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
+    // One tile: its vertices are 16-bit cell coordinates, and memory grows with the grid.
+    constexpr long long maxColumns = 2048LL * 2048LL;
+    if (config.width <= 0 || config.height <= 0) return "geometry has no extent across";
+    if (config.width > 0xfffe || config.height > 0xfffe ||
+        static_cast<long long>(config.width) * config.height > maxColumns) {
+        return "level is " + std::to_string(config.width) + " x " + std::to_string(config.height) +
+               " cells, too large for one tile at this cell size";
+    }
+    return {};
+}
+
+// A stage that failed, with the first error Recast gave for it.
+std::string failedAt(const BuildContext& context, const char* stage) {
+    return std::string(stage) + (context.firstError.empty() ? "" : ": " + context.firstError);
+}
+
+// The walkable surface: the triangles and obstacles rasterized into spans, filtered to where an
+// agent stands and fits, compacted and kept the agent's radius off the walls.
+std::string walkableSurface(BuildContext& context, const rcConfig& config,
+                            const std::vector<float>& coordinates, const std::vector<int>& indices,
+                            const std::vector<int>& obstacleIndices,
+                            std::unique_ptr<rcCompactHeightfield, CompactDeleter>& compact) {
+    const int vertexCount = static_cast<int>(coordinates.size() / 3);
+    const int triangleCount = static_cast<int>(indices.size() / 3);
+    std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin,
+                                       config.bmax, config.cs, config.ch)) {
+        return failedAt(context, "could not make the height field");
+    }
+    std::vector<unsigned char> areas(triangleCount, RC_NULL_AREA);
+    rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, coordinates.data(), vertexCount,
+                            indices.data(), triangleCount, areas.data());
+    if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, indices.data(), areas.data(),
+                              triangleCount, *solid, config.walkableClimb)) {
+        return failedAt(context, "could not rasterize the geometry");
+    }
+    rcFilterLowHangingWalkableObstacles(&context, config.walkableClimb, *solid);
+    // Obstacles go in after that filter, which would make the top of anything lower than a climb
+    // a step. Their spans are never ground, and with no merge threshold a column where one meets
+    // the floor keeps the obstacle's area even when its top is within a climb of the floor.
+    const int obstacleCount = static_cast<int>(obstacleIndices.size() / 3);
+    if (obstacleCount > 0) {
+        areas.assign(obstacleCount, RC_NULL_AREA);
+        if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, obstacleIndices.data(),
+                                  areas.data(), obstacleCount, *solid, 0)) {
+            return failedAt(context, "could not rasterize the obstacles");
+        }
+    }
+    filterLedgeSpans(config.walkableHeight, config.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
+
+    compact.reset(rcAllocCompactHeightfield());
+    if (!compact ||
+        !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid, *compact)) {
+        return failedAt(context, "could not compact the height field");
+    }
+    solid.reset();
+    if (config.walkableRadius > 0 && !rcErodeWalkableArea(&context, config.walkableRadius, *compact)) {
+        return failedAt(context, "could not keep the agent radius off the walls");
+    }
+    return {};
+}
+
+struct Polygons {
+    std::unique_ptr<rcPolyMesh, PolyMeshDeleter> mesh;
+    std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail;
+};
+
+// The surface split into regions, their outlines traced and made into polygons with their height
+// detail. The surface goes once the polygons have it.
+std::string polygonsOf(BuildContext& context, const rcConfig& config, NavPartition partition,
+                       std::unique_ptr<rcCompactHeightfield, CompactDeleter>& compact, Polygons& polygons) {
+    bool regions = false;
+    switch (partition) {
+        case NavPartition::Watershed:
+            if (!rcBuildDistanceField(&context, *compact))
+                return failedAt(context, "could not build the distance field");
+            regions = rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
+            break;
+        case NavPartition::Monotone:
+            regions =
+                rcBuildRegionsMonotone(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
+            break;
+        case NavPartition::Layers:
+            regions = rcBuildLayerRegions(&context, *compact, 0, config.minRegionArea);
+            break;
+    }
+    if (!regions) return failedAt(context, "could not split the surface into regions");
+
+    std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
+    if (!contours ||
+        !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen, *contours)) {
+        return failedAt(context, "could not trace the region outlines");
+    }
+    if (contours->nconts == 0) return "no walkable surface in the geometry";
+
+    polygons.mesh.reset(rcAllocPolyMesh());
+    if (!polygons.mesh || !rcBuildPolyMesh(&context, *contours, config.maxVertsPerPoly, *polygons.mesh)) {
+        return failedAt(context, "could not build polygons");
+    }
+    polygons.detail.reset(rcAllocPolyMeshDetail());
+    if (!polygons.detail ||
+        !rcBuildPolyMeshDetail(&context, *polygons.mesh, *compact, config.detailSampleDist,
+                               config.detailSampleMaxError, *polygons.detail)) {
+        return failedAt(context, "could not build the height detail");
+    }
+    compact.reset();
+    contours.reset();
+
+    rcPolyMesh& mesh = *polygons.mesh;
+    if (mesh.npolys == 0) return "no walkable surface in the geometry";
+    if (mesh.nverts >= 0xffff) return "too many polygon vertices for one tile";
+    for (int i = 0; i < mesh.npolys; ++i) {
+        // One kind of ground: everything walkable costs the same.
+        if (mesh.areas[i] == RC_WALKABLE_AREA) mesh.areas[i] = 0;
+        mesh.flags[i] = walkFlag;
+    }
+    return {};
+}
+
+// Detour's tile data for the polygons; false when Detour cannot pack them.
+bool packDetourData(const Polygons& polygons, const rcConfig& config, const NavBuildSettings& settings,
+                    unsigned char*& data, int& dataSize) {
+    const rcPolyMesh& mesh = *polygons.mesh;
+    const rcPolyMeshDetail& detail = *polygons.detail;
+    dtNavMeshCreateParams params{};
+    params.verts = mesh.verts;
+    params.vertCount = mesh.nverts;
+    params.polys = mesh.polys;
+    params.polyAreas = mesh.areas;
+    params.polyFlags = mesh.flags;
+    params.polyCount = mesh.npolys;
+    params.nvp = mesh.nvp;
+    params.detailMeshes = detail.meshes;
+    params.detailVerts = detail.verts;
+    params.detailVertsCount = detail.nverts;
+    params.detailTris = detail.tris;
+    params.detailTriCount = detail.ntris;
+    params.walkableHeight = settings.agentHeight;
+    params.walkableRadius = settings.agentRadius;
+    params.walkableClimb = settings.maxClimb;
+    rcVcopy(params.bmin, mesh.bmin);
+    rcVcopy(params.bmax, mesh.bmax);
+    params.cs = config.cs;
+    params.ch = config.ch;
+    params.buildBvTree = true;
+    return dtCreateNavMeshData(&params, &data, &dataSize);
 }
 
 // Detour's own nearest-polygon search counts any polygon within a climb's height above or
@@ -308,31 +512,9 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     };
 
     if (std::string problem = settingsProblem(settings); !problem.empty()) return fail(problem);
-    if (vertices.empty() || indices.empty()) return fail("no geometry");
-    if (vertices.size() > static_cast<std::size_t>(INT32_MAX / 3)) return fail("too many vertices");
-    for (const auto* list : {&indices, &obstacleIndices}) {
-        const std::string what = list == &indices ? "index" : "obstacle index";
-        if (list->size() % 3 != 0)
-            return fail(what + " count " + std::to_string(list->size()) + " is not a multiple of 3");
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const int v = (*list)[i];
-            if (v < 0 || static_cast<std::size_t>(v) >= vertices.size()) {
-                return fail(what + " " + std::to_string(i) + " refers to vertex " + std::to_string(v) +
-                            " of " + std::to_string(vertices.size()));
-            }
-        }
-    }
     std::vector<float> coordinates;
-    coordinates.reserve(vertices.size() * 3);
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const glm::vec3& v = vertices[i];
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-            return fail("vertex " + std::to_string(i) + " is not a finite number");
-        }
-        coordinates.insert(coordinates.end(), {v.x, v.y, v.z});
-    }
-    const int vertexCount = static_cast<int>(vertices.size());
-    const int triangleCount = static_cast<int>(indices.size() / 3);
+    if (std::string problem = flattenInput(vertices, indices, obstacleIndices, coordinates); !problem.empty())
+        return fail(problem);
 
     const uint64_t key = meshKey(coordinates, indices, obstacleIndices, settings);
     for (const std::string* directory : {&g_bakedDirectory, &g_cacheDirectory}) {
@@ -348,146 +530,26 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
     }
 
     rcConfig config{};
-    config.cs = settings.cellSize;
-    config.ch = settings.cellHeight;
-    config.walkableSlopeAngle = settings.maxSlopeDegrees;
-    config.walkableHeight = cellsAtLeast(settings.agentHeight, settings.cellHeight);
-    config.walkableClimb = cellsAtMost(settings.maxClimb, settings.cellHeight);
-    config.walkableRadius = cellsAtLeast(settings.agentRadius, settings.cellSize);
-    config.maxEdgeLen = static_cast<int>(settings.maxEdgeLength / settings.cellSize);
-    config.maxSimplificationError = settings.maxEdgeError;
-    const float minCells = settings.minRegionSize / settings.cellSize;
-    const float mergeCells = settings.mergeRegionSize / settings.cellSize;
-    config.minRegionArea = static_cast<int>(minCells * minCells);
-    config.mergeRegionArea = static_cast<int>(mergeCells * mergeCells);
-    config.maxVertsPerPoly = 6;
-    config.detailSampleDist =
-        settings.detailSampleDistance < 0.9f ? 0.0f : settings.cellSize * settings.detailSampleDistance;
-    config.detailSampleMaxError = settings.detailSampleMaxError;
-    rcCalcBounds(coordinates.data(), vertexCount, config.bmin, config.bmax);
-    rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
-    // One tile: its vertices are 16-bit cell coordinates, and memory grows with the grid.
-    constexpr long long maxColumns = 2048LL * 2048LL;
-    if (config.width <= 0 || config.height <= 0) return fail("geometry has no extent across");
-    if (config.width > 0xfffe || config.height > 0xfffe ||
-        static_cast<long long>(config.width) * config.height > maxColumns) {
-        return fail("level is " + std::to_string(config.width) + " x " + std::to_string(config.height) +
-                    " cells, too large for one tile at this cell size");
-    }
-
+    if (std::string problem = recastConfig(settings, coordinates, config); !problem.empty())
+        return fail(problem);
     BuildContext context;
-    auto contextFail = [&](const char* stage) {
-        return fail(std::string(stage) + (context.firstError.empty() ? "" : ": " + context.firstError));
-    };
-
-    std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin,
-                                       config.bmax, config.cs, config.ch)) {
-        return contextFail("could not make the height field");
-    }
-    std::vector<unsigned char> areas(triangleCount, RC_NULL_AREA);
-    rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, coordinates.data(), vertexCount,
-                            indices.data(), triangleCount, areas.data());
-    if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, indices.data(), areas.data(),
-                              triangleCount, *solid, config.walkableClimb)) {
-        return contextFail("could not rasterize the geometry");
-    }
-    rcFilterLowHangingWalkableObstacles(&context, config.walkableClimb, *solid);
-    // Obstacles go in after that filter, which would make the top of anything lower than a climb
-    // a step. Their spans are never ground, and with no merge threshold a column where one meets
-    // the floor keeps the obstacle's area even when its top is within a climb of the floor.
-    const int obstacleCount = static_cast<int>(obstacleIndices.size() / 3);
-    if (obstacleCount > 0) {
-        areas.assign(obstacleCount, RC_NULL_AREA);
-        if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, obstacleIndices.data(),
-                                  areas.data(), obstacleCount, *solid, 0)) {
-            return contextFail("could not rasterize the obstacles");
-        }
-    }
-    filterLedgeSpans(config.walkableHeight, config.walkableClimb, *solid);
-    rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
-
-    std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact(rcAllocCompactHeightfield());
-    if (!compact ||
-        !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid, *compact)) {
-        return contextFail("could not compact the height field");
-    }
-    solid.reset();
-    if (config.walkableRadius > 0 && !rcErodeWalkableArea(&context, config.walkableRadius, *compact)) {
-        return contextFail("could not keep the agent radius off the walls");
-    }
-    bool regions = false;
-    switch (settings.partition) {
-        case NavPartition::Watershed:
-            if (!rcBuildDistanceField(&context, *compact))
-                return contextFail("could not build the distance field");
-            regions = rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
-            break;
-        case NavPartition::Monotone:
-            regions =
-                rcBuildRegionsMonotone(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
-            break;
-        case NavPartition::Layers:
-            regions = rcBuildLayerRegions(&context, *compact, 0, config.minRegionArea);
-            break;
-    }
-    if (!regions) return contextFail("could not split the surface into regions");
-
-    std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
-    if (!contours ||
-        !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen, *contours)) {
-        return contextFail("could not trace the region outlines");
-    }
-    if (contours->nconts == 0) return fail("no walkable surface in the geometry");
-
-    std::unique_ptr<rcPolyMesh, PolyMeshDeleter> polygons(rcAllocPolyMesh());
-    if (!polygons || !rcBuildPolyMesh(&context, *contours, config.maxVertsPerPoly, *polygons)) {
-        return contextFail("could not build polygons");
-    }
-    std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail(rcAllocPolyMeshDetail());
-    if (!detail || !rcBuildPolyMeshDetail(&context, *polygons, *compact, config.detailSampleDist,
-                                          config.detailSampleMaxError, *detail)) {
-        return contextFail("could not build the height detail");
-    }
-    compact.reset();
-    contours.reset();
-
-    if (polygons->npolys == 0) return fail("no walkable surface in the geometry");
-    if (polygons->nverts >= 0xffff) return fail("too many polygon vertices for one tile");
-    for (int i = 0; i < polygons->npolys; ++i) {
-        // One kind of ground: everything walkable costs the same.
-        if (polygons->areas[i] == RC_WALKABLE_AREA) polygons->areas[i] = 0;
-        polygons->flags[i] = walkFlag;
-    }
-
-    dtNavMeshCreateParams params{};
-    params.verts = polygons->verts;
-    params.vertCount = polygons->nverts;
-    params.polys = polygons->polys;
-    params.polyAreas = polygons->areas;
-    params.polyFlags = polygons->flags;
-    params.polyCount = polygons->npolys;
-    params.nvp = polygons->nvp;
-    params.detailMeshes = detail->meshes;
-    params.detailVerts = detail->verts;
-    params.detailVertsCount = detail->nverts;
-    params.detailTris = detail->tris;
-    params.detailTriCount = detail->ntris;
-    params.walkableHeight = settings.agentHeight;
-    params.walkableRadius = settings.agentRadius;
-    params.walkableClimb = settings.maxClimb;
-    rcVcopy(params.bmin, polygons->bmin);
-    rcVcopy(params.bmax, polygons->bmax);
-    params.cs = config.cs;
-    params.ch = config.ch;
-    params.buildBvTree = true;
+    std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact;
+    if (std::string problem =
+            walkableSurface(context, config, coordinates, indices, obstacleIndices, compact);
+        !problem.empty())
+        return fail(problem);
+    Polygons polygons;
+    if (std::string problem = polygonsOf(context, config, settings.partition, compact, polygons);
+        !problem.empty())
+        return fail(problem);
 
     unsigned char* data = nullptr;
     int dataSize = 0;
-    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("could not pack the mesh data");
+    if (!packDetourData(polygons, config, settings, data, dataSize))
+        return fail("could not pack the mesh data");
     // Before Detour takes it: loading writes links into the data.
-    writeCached(key, data, dataSize, polygons->npolys);
-    return adopt(data, dataSize, polygons->npolys);
+    writeCached(key, data, dataSize, polygons.mesh->npolys);
+    return adopt(data, dataSize, polygons.mesh->npolys);
 }
 
 bool NavMesh::adopt(unsigned char* data, int dataSize, int polygonCount) {

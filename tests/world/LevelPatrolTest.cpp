@@ -42,7 +42,9 @@ TEST(LevelPatrolTest, EveryWaypointOfEveryLevelIsOnTheMeshAndReachableFromTheSta
         auto enemies = scene.findComponents<EnemyControl>();
         ASSERT_EQ(enemies.size(), 1u);
         const EnemyControl& enemy = *enemies.front();
-        ASSERT_GE(enemy.waypoints.size(), 2u);
+        // One waypoint is a thing that keeps its place (level 2's, in the kitchen); none would be
+        // a level file that forgot the patrol.
+        ASSERT_GE(enemy.waypoints.size(), 1u);
 
         NavPoint start;
         ASSERT_TRUE(mesh->locate(enemy.object().position(), start));
