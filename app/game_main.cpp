@@ -30,6 +30,7 @@
 #include "platform/desktop/DesktopSettingsApply.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
+#include "platform/desktop/ResidentMemory.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlAddressOpener.h"
 #include "platform/desktop/ViewScaleGovernor.h"
@@ -112,6 +113,15 @@ int usableCores() {
 }
 constexpr int kCoresToPresentOnThread = 6;
 
+// Counts scene loads, so the main loop knows when a load's work is behind it.
+struct SceneLoads : hm::Subsystem {
+    int loads = 0;
+    void sceneLoaded(hm::Scene&) override { ++loads; }
+    ~SceneLoads() override {
+        if (hm::Engine::exists()) hm::Engine::current().removeSubsystem(this);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +202,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    // The GL driver's start-up ran much of its code once (tens of MB of it resident); what the
+    // game goes on to use comes back as it runs. The same after the renderer's start and after
+    // each scene's first frame, when loading is done.
+    hm::IdleMemoryReleaser idleMemory;
+    idleMemory.request();
     // Showing a frame waits for the rasteriser and the display server; on a thread of its own that
     // wait overlaps the next frame. With few cores the overlap only has the threads contend (and
     // the frames made ahead hold memory), so there frames are shown here.
@@ -224,6 +239,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;
     }
+    idleMemory.request();
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
     renderer.setBeforeWindowDraw([&window] { window.waitPresented(); });
     renderer.setViewScale(options.viewScale > 0 ? options.viewScale
@@ -238,6 +254,9 @@ int main(int argc, char** argv) {
         governor.emplace(kSoftwareViewScale, kSlowestViewScale, 1000.0 / 60);
     engine.setScreenSize(window.pixelWidth(), window.pixelHeight());
     engine.addSubsystem(&renderer);
+    SceneLoads sceneLoads;
+    engine.addSubsystem(&sceneLoads);
+    int releasedAfterLoad = 0;
     hm::WidgetInput widgets(engine);
     widgets.setScreenSize(float(window.pixelWidth()), float(window.pixelHeight()));
     hm::DesktopInput controls(engine, window, widgets, options.touch);
@@ -329,6 +348,10 @@ int main(int argc, char** argv) {
         if (frame == 1) window.waitPresented();
         const double frameMs = std::chrono::duration<double, std::milli>(clock::now() - frameStart).count();
         if (record) record->add(frameMs, renderer.stats());
+        if (releasedAfterLoad != sceneLoads.loads) {
+            releasedAfterLoad = sceneLoads.loads;
+            idleMemory.request();
+        }
         if (governor && !paused) renderer.setViewScale(governor->frame(frameMs));
         if (last) break;
     }
