@@ -30,6 +30,7 @@
 #include "platform/desktop/DesktopSettingsApply.h"
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/OpenAlDevice.h"
+#include "platform/desktop/ResidentMemory.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/desktop/SdlAddressOpener.h"
 #include "platform/desktop/ViewScaleGovernor.h"
@@ -112,6 +113,15 @@ int usableCores() {
 }
 constexpr int kCoresToPresentOnThread = 6;
 
+// Counts scene loads, so the main loop knows when a load's work is behind it.
+struct SceneLoads : hm::Subsystem {
+    int loads = 0;
+    void sceneLoaded(hm::Scene&) override { ++loads; }
+    ~SceneLoads() override {
+        if (hm::Engine::exists()) hm::Engine::current().removeSubsystem(this);
+    }
+};
+
 // Fills in what the options leave open; an exit code when the game cannot run.
 std::optional<int> completeOptions(Options& options) {
     if (options.contentDir.empty()) options.contentDir = hm::findContentDirectory();
@@ -189,6 +199,11 @@ bool openWindow(hm::Window& window, const Options& options, const hm::DesktopSet
     wo.vsync = !scripted && settings.vsync;
     if (!window.open(wo, error)) return false;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return true;
+}
+
+void presentFrames(hm::Window& window) {
+    std::string error;
     // Showing a frame waits for the rasteriser and the display server; on a thread of its own that
     // wait overlaps the next frame. With few cores the overlap only has the threads contend (and
     // the frames made ahead hold memory), so there frames are shown here.
@@ -196,7 +211,6 @@ bool openWindow(hm::Window& window, const Options& options, const hm::DesktopSet
         hm::logLine("Frames are shown on the main thread: " + std::to_string(cores) + " cores");
     else if (!window.presentOnThread(error))
         hm::logLine("Frames are shown on the main thread: " + error);
-    return true;
 }
 
 // Each launch plays differently unless a seed is asked for; the log keeps it for a replay.
@@ -207,10 +221,9 @@ void seedRandom(const Options& options) {
     hm::logLine("seed " + std::to_string(seed));
 }
 
-// The renderer at the window's size and the view scale the GL at hand can keep up with.
-bool setUpRenderer(hm::GlRenderer& renderer, hm::Window& window, const Options& options,
-                   std::optional<hm::ViewScaleGovernor>& governor, std::string& error) {
-    if (!renderer.initialize(error)) return false;
+// The started renderer at the window's size and the view scale the GL at hand can keep up with.
+void setUpRenderer(hm::GlRenderer& renderer, hm::Window& window, const Options& options,
+                   std::optional<hm::ViewScaleGovernor>& governor) {
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
     renderer.setBeforeWindowDraw([&window] { window.waitPresented(); });
     renderer.setViewScale(options.viewScale > 0           ? options.viewScale
@@ -223,7 +236,6 @@ bool setUpRenderer(hm::GlRenderer& renderer, hm::Window& window, const Options& 
     // keep up with the display (pictures asked for by --screenshot stay as they are).
     if (options.viewScale <= 0 && renderer.softwareRasteriser() && options.screenshot.empty())
         governor.emplace(kSoftwareViewScale, kSlowestViewScale, 1000.0 / 60);
-    return true;
 }
 
 // What the frame loop works with, set up by main.
@@ -239,7 +251,10 @@ struct Desktop {
     hm::DesktopSettings& settings;
     hm::ViewScaleGovernor* governor;
     hm::BenchmarkRecord* record;
+    const SceneLoads& sceneLoads;
+    hm::IdleMemoryReleaser& idleMemory;
     bool wasPaused = false;
+    int releasedAfterLoad = 0;
 };
 
 // The window's events and the keys that act on the window; false when it is to close.
@@ -317,6 +332,10 @@ int runFrames(Desktop& d, std::string& error) {
         if (frame == 1) d.window.waitPresented();
         const double frameMs = std::chrono::duration<double, std::milli>(clock::now() - frameStart).count();
         if (d.record) d.record->add(frameMs, d.renderer.stats());
+        if (d.releasedAfterLoad != d.sceneLoads.loads) {
+            d.releasedAfterLoad = d.sceneLoads.loads;
+            d.idleMemory.request();
+        }
         if (d.governor && !paused) d.renderer.setViewScale(d.governor->frame(frameMs));
         if (last) break;
     }
@@ -346,6 +365,12 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 2;
     }
+    // The GL driver's start-up ran much of its code once (tens of MB of it resident); what the
+    // game goes on to use comes back as it runs. The same after the renderer's start and after
+    // each scene's first frame, when loading is done.
+    hm::IdleMemoryReleaser idleMemory;
+    idleMemory.request();
+    presentFrames(window);
     seedRandom(options);
 
     hm::Engine engine;
@@ -364,12 +389,16 @@ int main(int argc, char** argv) {
     hm::setAdService(std::make_unique<hm::DesktopAdService>(options.adDemo));
     hm::GlRenderer renderer;
     std::optional<hm::ViewScaleGovernor> governor;
-    if (!setUpRenderer(renderer, window, options, governor, error)) {
+    if (!renderer.initialize(error)) {
         std::fprintf(stderr, "hushmoor: %s\n", error.c_str());
         return 2;
     }
+    idleMemory.request();
+    setUpRenderer(renderer, window, options, governor);
     engine.setScreenSize(window.pixelWidth(), window.pixelHeight());
     engine.addSubsystem(&renderer);
+    SceneLoads sceneLoads;
+    engine.addSubsystem(&sceneLoads);
     hm::WidgetInput widgets(engine);
     widgets.setScreenSize(float(window.pixelWidth()), float(window.pixelHeight()));
     hm::DesktopInput controls(engine, window, widgets, options.touch);
@@ -397,8 +426,8 @@ int main(int argc, char** argv) {
     if (options.benchmark) record = std::make_unique<hm::BenchmarkRecord>(options.frames);
 
     hm::ViewScaleGovernor* slowDown = governor ? &*governor : nullptr;
-    Desktop desktop{options,  window,  engine,   *services, renderer,    widgets,
-                    controls, applier, settings, slowDown,  record.get()};
+    Desktop desktop{options, window,   engine,   *services,    renderer,   widgets,   controls,
+                    applier, settings, slowDown, record.get(), sceneLoads, idleMemory};
     if (int exitCode = runFrames(desktop, error)) return exitCode;
     window.waitPresented();
     if (record) record->report(first, window.pixelWidth(), window.pixelHeight(), renderer.viewScale());

@@ -30,6 +30,7 @@ constexpr double kPlanRetry = 1.0;        // s before a way not found is looked 
 constexpr double kReplanWhileHolding = 0.5;  // s between plans of the way ahead while holding
 constexpr float kImminent = 3.0f;         // s: a spot it may be seen from this soon is left (it can turn at a stop)
 constexpr float kRouteLook = 10.0f;       // m of the way ahead that must be out of its sight
+constexpr float kHoldNear = 6.0f;         // m: nearer than this and coming on, it is not waited for
 
 const char* kLockButton = "Canvas:UIController.lockButton";
 const char* kHideButton = "Canvas:UIController.hideButton";
@@ -252,7 +253,14 @@ void PlayerBot::assess() {
             break;
         case Mode::Hold: {
             scratch_.assign(1, senses_.feet());
-            if (seenAny(scratch_, kImminent) && shutting_ < 0 && doorToShut() < 0) {
+            // Coming straight this way, near, with no wall between: its look at close range is not
+            // judged finely enough to stay (a stair's edge, a bed's end), so the bot moves on.
+            const Vec3 me = senses_.feet(), it = watch_.position();
+            const bool closing = watch_.known() && std::abs(it.y - me.y) < 1.5f &&
+                                 flatDistance(it, me) < kHoldNear &&
+                                 glm::dot(watch_.velocity(), me - it) > 0.3f * flatDistance(it, me) &&
+                                 senses_.noWallBetween(it + Vec3(0, 1.2f, 0), me + Vec3(0, 1.2f, 0));
+            if ((closing || seenAny(scratch_, kImminent)) && shutting_ < 0 && doorToShut() < 0) {
                 setMode(Mode::Evade);
                 break;
             }

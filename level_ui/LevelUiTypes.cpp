@@ -4,6 +4,7 @@
 #include "level_ui/BackKey.h"
 #include "level_ui/InterfaceVariants.h"
 #include "level_ui/MinimapCameraScript.h"
+#include "level_ui/MinimapStoreyLabel.h"
 #include "level_ui/SoundContr.h"
 #include "level_ui/UIController.h"
 #include "platform/audio/AudioSource.h"
@@ -74,6 +75,7 @@ void registerLevelUiTypes(Registry& r) {
     r.add<MinimapCameraScript>("MinimapCameraScript")
         .field("playerTransform", &MinimapCameraScript::playerTransform)
         .field("cameraHeight", &MinimapCameraScript::cameraHeight);
+    r.add<MinimapStoreyLabel>("MinimapStoreyLabel").field("names", &MinimapStoreyLabel::names);
     r.add<MenuButton>("MenuButton")
         .field("sceneName", &MenuButton::sceneName)
         .operation("ButtonClick", &MenuButton::ButtonClick);

@@ -101,6 +101,12 @@ void UIController::CloseOptionsWindow() {
 }
 
 void UIController::OpenHelpWindow() {
+    // The win and game-over windows draw over the help: under them it would open unseen, with the
+    // game stopped (the help key still reaches the help button while the win window is up).
+    if ((winWindow && winWindow->activeSelf()) || (gameOverWindow && gameOverWindow->activeSelf())) return;
+    // The tasks window draws over the help: asked for over it (the help key), the help takes its
+    // place instead of opening unseen underneath. Play stays stopped, so no interstitial.
+    if (tasksWindow && tasksWindow->activeSelf()) hide(tasksWindow);
     show(helpWindow);
     setGameTimeScale(0);
 }

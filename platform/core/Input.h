@@ -26,6 +26,10 @@ public:
     // Some button went down or up for this frame.
     bool edgesThisFrame() const { return edgesThisFrame_; }
     void setButton(const std::string& name, bool down);
+    // A key that stands in for an on-screen button took this frame's presses: nothing else (the
+    // menu focus) acts on them as well, so one press does one thing.
+    void claimPresses() { claimedFrame_ = edgeFrame_; }
+    bool pressesClaimed() const { return claimedFrame_ == frame_; }
 
     // Called by the engine around each frame. Edges and deltas written between two frames
     // belong to the next one; deltas end with the frame that saw them.
@@ -47,6 +51,7 @@ private:
     std::unordered_map<std::string, Button> buttons_;
     uint64_t frame_ = 0;
     uint64_t edgeFrame_ = 1;
+    uint64_t claimedFrame_ = UINT64_MAX;
     bool edgesPending_ = false;  // the frame that edges set now belong to
     bool edgesThisFrame_ = false;
 };

@@ -15,11 +15,17 @@ void GlRenderer::drawOverlay() {
                   stats_.triangles, stats_.hiddenTriangles);
     std::snprintf(lines[3], sizeof lines[3], "static blocks %d  moving %d  culled %d  hidden %d  lights %d",
                   stats_.staticBatches, stats_.dynamicDrawn, stats_.culled, stats_.occluded, stats_.lights);
-    const int size = std::max(14, height_ / 48);
+    // Small enough to stay clear of the stamina bar at the bottom centre.
+    const int size = std::max(12, height_ / 56);
     const float lineHeight = font_.lineHeight(size);
-    painter_.panel({8, 8, float(size) * 30, lineHeight * 4 + 12}, Vec4(0, 0, 0, 0.6f), 6);
+    float width = 0;
+    for (const char* line : lines) width = std::max(width, font_.measure(line, size));
+    // Bottom left, where a desktop interface has nothing (the touch stick is not drawn): the pause,
+    // help and tasks buttons sit at the top left and the minimap at the top right.
+    const float height = lineHeight * 4 + 12, top = float(height_) - 8 - height;
+    painter_.panel({8, top, width + 16, height}, Vec4(0, 0, 0, 0.6f), 6);
     for (int i = 0; i < 4; ++i)
-        painter_.text(font_, lines[i], {16, 8 + 6 + font_.ascender(size) + lineHeight * float(i)}, size,
+        painter_.text(font_, lines[i], {16, top + 6 + font_.ascender(size) + lineHeight * float(i)}, size,
                       Vec4(0.85f, 1.0f, 0.8f, 1));
 }
 

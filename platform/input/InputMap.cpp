@@ -249,11 +249,19 @@ void InputRouter::releaseDevice(InputDevice device) {
 
 void InputRouter::refresh() {
     const InputBindings& table = bindings();
+    // The tasks and help keys open and close their windows, so the windows answer to them too,
+    // unless the input also works the menus (a gamepad's Start confirms there).
+    auto worksMenus = [&](const std::string& input) {
+        for (Action m : table.actionsOf(input))
+            if (kActions[size_t(m)].context == ActionContext::Menu) return true;
+        return false;
+    };
     for (size_t a = 0; a < kActionCount; ++a) {
         const bool play = kActions[a].context == ActionContext::Play;
+        const bool windowKey = Action(a) == Action::Tasks || Action(a) == Action::Help;
         bool held = false;
         for (const std::string& i : table.inputsFor(Action(a)))
-            if (const Held* h = findHeld(i); h && !(play && h->inMenu)) held = true;
+            if (const Held* h = findHeld(i); h && !(play && h->inMenu && !(windowKey && !worksMenus(i)))) held = true;
         write(Action(a), held);
     }
     writeMoveAxes();

@@ -133,6 +133,11 @@ class InputRouter {
     void captureNext(std::function<void(const std::string& input)> taken) { capture_ = std::move(taken); }
     void cancelCapture() { capture_ = nullptr; }
     bool capturing() const { return bool(capture_); }
+    // Where the mouse pointer is over the window (screen pixels), as the pointer code last saw it;
+    // unknown while the mouse looks around in play and after a scene change, until it reports again.
+    void setMousePosition(Vec2 p) { mouse_ = p, mouseKnown_ = true; }
+    void forgetMousePosition() { mouseKnown_ = false; }
+    bool mousePosition(Vec2& out) const { return mouseKnown_ ? (out = mouse_, true) : false; }
 
   private:
     void write(Action a, bool held);
@@ -152,6 +157,8 @@ class InputRouter {
     Vec2 axes_{0};
     InputDevice lastDevice_ = InputDevice::Keyboard;
     bool menuActive_ = false;
+    Vec2 mouse_{0};
+    bool mouseKnown_ = false;
     std::function<void(const std::string&)> capture_;
 };
 

@@ -290,11 +290,15 @@ unsigned CapsuleMover::move(const Vec3& displacement) {
     };
 
     Attempt chosen = run(0);
-    if (walking && grounded_ && stepOffset > 0 && chosen.blocked && !tallAt(chosen.wall, from)) {
+    const Vec3 dir = walking ? glm::normalize(across) : Vec3(0);
+    const float plainGain = glm::dot(chosen.end - from, dir);
+    // Resting on the nose of the next step, the capsule lies within its skin of that edge, so
+    // every sweep across starts touching it and gets nowhere, though nothing counts as a wall:
+    // stepping up is what gets over it.
+    const bool stalled = walking && plainGain < 0.25f * glm::length(across);
+    if (walking && grounded_ && stepOffset > 0 && (chosen.blocked || stalled) && !tallAt(chosen.wall, from)) {
         size_t kept = contacts_.size();
         Attempt stepped = run(stepOffset);
-        Vec3 dir = glm::normalize(across);
-        float plainGain = glm::dot(chosen.end - from, dir);
         float steppedGain = glm::dot(stepped.end - from, dir);
         if (!stepped.steepClimb && steppedGain > plainGain + 1e-4f)
             chosen = stepped;

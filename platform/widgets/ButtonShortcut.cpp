@@ -41,8 +41,11 @@ void applyButtonShortcuts(Engine& engine) {
         handled.push_back(s->key);
         if (!best) continue;
         Button* b = best->object().getComponent<Button>();
-        if (best->hold) b->press();
-        else b->click();
+        if (best->hold) {
+            b->press();
+        } else if (b->click()) {
+            in.claimPresses();
+        }
     }
 }
 

@@ -20,6 +20,13 @@ constexpr uint64_t kCollectEvery = 8;  // frames between looks for a window open
 
 bool isWindowName(const std::string& n) { return n.size() > 6 && n.compare(n.size() - 6, 6, "Window") == 0; }
 
+constexpr float kMouseMoveForFocus = 6;  // screen pixels the mouse must move on a page to take the focus
+
+// Usable, or a greyed choice that keeps its place in the focus order.
+bool focusable(const InteractiveWidget& w) {
+    return w.isActiveAndEnabled() && (w.interactable || w.object().getComponent<FocusWhenGreyed>());
+}
+
 bool under(const Object& o, const Object* root) {
     for (const Object* p = &o; p; p = p->parent())
         if (p == root) return true;
@@ -54,7 +61,28 @@ void FocusNavigator::sceneUnloading(Scene&) {
     focused_ = nullptr;
     lastHovered_ = nullptr;
     scope_ = nullptr;
+    scopeIsScene_ = false;
     collectedFrame_ = 0;
+}
+
+// A window shown or hidden since the page was last looked at (cheap: the scene's few windows).
+bool FocusNavigator::windowsChanged() const {
+    const Scene* scene = engine_.scene();
+    if (!scene || scene != placesScene_ || scene->structureVersion() != placesVersion_) return true;
+    size_t shown = 0;
+    for (const Place& p : places_) {
+        if (!p.window || !p.object->activeInHierarchy()) continue;
+        if (shown >= windows_.size() || windows_[shown] != p.object) return true;
+        ++shown;
+    }
+    return shown != windows_.size();
+}
+
+void FocusNavigator::newPage() {
+    pageFrame_ = engine_.clock().frameCount();
+    mouseMoved_ = false;
+    mouseBaseKnown_ = engine_.inputRouter().mousePosition(mouseBase_);
+    lastHovered_ = nullptr;
 }
 
 bool FocusNavigator::candidate(const InteractiveWidget* w) const {
@@ -88,7 +116,7 @@ void FocusNavigator::collect() {
     for (const Place& p : places_) {
         if (!p.object->activeInHierarchy()) continue;
         if (p.window) windows_.push_back(p.object);
-        if (p.widget && p.widget->interactable && p.widget->isActiveAndEnabled()) all.push_back(p.widget);
+        if (p.widget && focusable(*p.widget)) all.push_back(p.widget);
     }
     // Covered controls (a menu page under another, or under a window's shade) do not count.
     const float sw = float(engine_.screenWidth()), sh = float(engine_.screenHeight());
@@ -129,20 +157,23 @@ void FocusNavigator::beginFrame() {
     setDeviceInUse(engine_.inputRouter().lastDevice());
     InteractiveWidget::showKeyboardFocus(!touchInUse());
     // A control that went away has cleared the focus itself; one hidden or greyed out since loses it.
-    const bool focusUsable = focused_ && InteractiveWidget::keyboardFocus() == focused_ &&
-                             focused_->interactable && focused_->isActiveAndEnabled();
+    const bool focusUsable =
+        focused_ && InteractiveWidget::keyboardFocus() == focused_ && focusable(*focused_);
     // Still there but no longer usable, on a page that stays: its neighbour takes over below.
     const bool lostOnPage = focused_ && !focusUsable && InteractiveWidget::keyboardFocus() == focused_;
     if (!focusUsable) focused_ = nullptr;
-    // In play the page is looked at after a key and now and then, for a window opening; on a page
-    // every frame, as a click may have covered the focused control with another page.
+    // In play the page is looked at after a key, when a window comes or goes, and now and then; on
+    // a page every frame, as a click may have covered the focused control with another page.
     const bool onPage = scope_ || scopeIsScene_;
-    if (!keys && !onPage && !in.edgesThisFrame() && collectedFrame_ != 0 && frame - collectedFrame_ < kCollectEvery) {
+    if (!keys && !onPage && !in.edgesThisFrame() && collectedFrame_ != 0 && frame - collectedFrame_ < kCollectEvery &&
+        !windowsChanged()) {
         // Between looks at the page, the mouse may still move the focus to what it hovers.
         followMouse();
         return;
     }
     const Object* oldScope = scope_;
+    const bool oldScopeIsScene = scopeIsScene_;
+    const bool firstLook = collectedFrame_ == 0;
     collect();
     collectedFrame_ = frame;
     engine_.inputRouter().setMenuActive(!candidates_.empty());
@@ -169,13 +200,20 @@ void FocusNavigator::beginFrame() {
                 break;
             }
         setFocus(first);
+        // A window that came up or went, another menu page, a new scene: a press in this frame
+        // went down before the player saw the page, so it is not for it.
+        newPage();
+    } else if (firstLook || scopeIsScene_ != oldScopeIsScene) {
+        newPage();
     }
     followMouse();
+    if (frame == pageFrame_ || in.pressesClaimed()) return;
     if (ok) confirm();
     else if (up) move({0, -1});
     else if (down) move({0, 1});
     else if (left || right) {
         if (auto* slider = dynamic_cast<Slider*>(focused_)) {
+            if (!slider->interactable) return;
             float step = (slider->maxValue() - slider->minValue()) / 10;
             if (slider->wholeNumbers()) step = std::copysign(std::max(1.0f, std::round(std::abs(step))), step);
             slider->setValue(slider->value() + (right ? step : -step));
@@ -185,68 +223,56 @@ void FocusNavigator::beginFrame() {
     }
 }
 
-// To the nearest row (or column) of controls that way, and in it to the control nearest across:
-// grids and lists go as they look. None that way: the far row the other way, so lists wrap round.
-// Centres in screen pixels, y down; controls whose centres differ by less than a third of the
-// focused one's size that way are in one row.
+// The control that way that lines up with the focused one (overlaps it across the way), the
+// nearest first; going up or down with none in line, the nearest that way, sideways distance
+// counting double, so a list below a row of buttons is reached from any of them. Left and right
+// stay in the row: nothing in line that way, nothing moves. Centres in screen pixels, y down;
+// a control counts as that way when its centre is past a sixth of the focused one's size.
 void FocusNavigator::move(Vec2 direction) {
     if (!focused_) return;
     const float sw = float(engine_.screenWidth()), sh = float(engine_.screenHeight());
     const Rect here = focused_->rectOnScreen(sw, sh);
     const Vec2 from = here.center();
-    const float row = std::max(8.0f, (direction.x != 0 ? here.width : here.height) / 3);
-    auto along = [&](InteractiveWidget* w) {
-        Vec2 d = w->rectOnScreen(sw, sh).center() - from;
-        return d.x * direction.x + d.y * direction.y;
-    };
-    auto across = [&](InteractiveWidget* w) {
-        Vec2 d = w->rectOnScreen(sw, sh).center() - from;
-        return std::abs(d.x * direction.y - d.y * direction.x);
-    };
-    // A control in line first: its centre within the focused one's own extent across the way.
-    const float inLine = (direction.x != 0 ? here.height : here.width) * 0.5f;
-    InteractiveWidget* straight = nullptr;
-    float straightAlong = std::numeric_limits<float>::max();
+    const bool sideways = direction.x != 0;
+    const float ahead = std::max(4.0f, (sideways ? here.width : here.height) / 6);
+    InteractiveWidget* inLine = nullptr;
+    InteractiveWidget* nearest = nullptr;
+    float inLineAlong = 0, inLineAcross = 0, nearestScore = std::numeric_limits<float>::max();
     for (InteractiveWidget* w : candidates_) {
-        if (w == focused_ || across(w) > inLine) continue;
-        float a = along(w);
-        if (a > row * 0.5f && a < straightAlong) straightAlong = a, straight = w;
+        if (w == focused_) continue;
+        const Rect r = w->rectOnScreen(sw, sh);
+        const Vec2 d = r.center() - from;
+        const float along = d.x * direction.x + d.y * direction.y;
+        if (along <= ahead) continue;
+        const float across = std::abs(sideways ? d.y : d.x);
+        // Overlap across the way, in pixels; touching edges do not line up.
+        const float overlap = sideways ? std::min(r.y + r.height, here.y + here.height) - std::max(r.y, here.y)
+                                       : std::min(r.x + r.width, here.x + here.width) - std::max(r.x, here.x);
+        if (overlap > 1 && (!inLine || along < inLineAlong - 1 ||
+                            (std::abs(along - inLineAlong) <= 1 && across < inLineAcross))) {
+            inLine = w, inLineAlong = along, inLineAcross = across;
+        }
+        if (!sideways && along + 2 * across < nearestScore) nearestScore = along + 2 * across, nearest = w;
     }
-    if (straight) {
-        setFocus(straight);
-        return;
-    }
-    // Only controls within a cone that way count, unless none does (nothing is out of reach).
-    bool anyInCone = false;
-    for (InteractiveWidget* w : candidates_)
-        if (w != focused_ && std::abs(along(w)) > row * 0.5f && across(w) <= 2 * std::abs(along(w))) anyInCone = true;
-    auto counts = [&](InteractiveWidget* w) {
-        return w != focused_ && (!anyInCone || across(w) <= 2 * std::abs(along(w)));
-    };
-    // The row first: the nearest ahead, else the farthest behind.
-    float nearest = std::numeric_limits<float>::max(), farthest = 0;
-    for (InteractiveWidget* w : candidates_) {
-        if (!counts(w)) continue;
-        float a = along(w);
-        if (a > row * 0.5f) nearest = std::min(nearest, a);
-        farthest = std::min(farthest, a);
-    }
-    const bool ahead = nearest < std::numeric_limits<float>::max();
-    if (!ahead && farthest > -row * 0.5f) return;
-    InteractiveWidget* best = nullptr;
-    float bestAcross = std::numeric_limits<float>::max();
-    for (InteractiveWidget* w : candidates_) {
-        if (!counts(w)) continue;
-        float a = along(w);
-        bool inRow = ahead ? a > row * 0.5f && a <= nearest + row : a <= farthest + row;
-        if (inRow && across(w) < bestAcross) bestAcross = across(w), best = w;
-    }
-    if (best) setFocus(best);
+    if (inLine) setFocus(inLine);
+    else if (nearest) setFocus(nearest);
 }
 
 // The mouse moving onto a control gives it the focus; resting there does not hold the focus
 // against the keys.
 void FocusNavigator::followMouse() {
+    if (!mouseMoved_) {
+        Vec2 at;
+        if (!engine_.inputRouter().mousePosition(at)) {
+            mouseBaseKnown_ = false;
+        } else if (!mouseBaseKnown_) {
+            mouseBase_ = at, mouseBaseKnown_ = true;
+        } else {
+            const Vec2 d = at - mouseBase_;
+            mouseMoved_ = d.x * d.x + d.y * d.y > kMouseMoveForFocus * kMouseMoveForFocus;
+        }
+        if (!mouseMoved_) return;
+    }
     InteractiveWidget* hovered = nullptr;
     for (InteractiveWidget* w : candidates_)
         if (w->hovered()) hovered = w;
@@ -259,6 +285,9 @@ void FocusNavigator::confirm() {
     else if (auto* t = dynamic_cast<Toggle*>(focused_)) t->click();
 }
 
-void registerFocusTypes(Registry& r) { r.add<FocusFirst>("FocusFirst"); }
+void registerFocusTypes(Registry& r) {
+    r.add<FocusFirst>("FocusFirst");
+    r.add<FocusWhenGreyed>("FocusWhenGreyed");
+}
 
 }  // namespace hm

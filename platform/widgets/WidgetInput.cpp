@@ -86,6 +86,7 @@ bool WidgetInput::pointerDown(int id, float x, float y) {
         old->captured = nullptr;
         was->pointerCancelled(id);
     }
+    if (id == kMouse) engine_.inputRouter().setMousePosition(Vec2(x, y));
     Widget* hit = hitTest(x, y);
     Widget* handler = hit ? handlerFor(hit) : nullptr;
     Pointer& p = findOrAdd(id);
@@ -101,6 +102,7 @@ bool WidgetInput::pointerDown(int id, float x, float y) {
 }
 
 void WidgetInput::pointerMove(int id, float x, float y) {
+    if (id == kMouse) engine_.inputRouter().setMousePosition(Vec2(x, y));
     Pointer* p = find(id);
     if (!p) {
         if (id != kMouse) return;  // a touch moving without a press: not ours
@@ -119,6 +121,7 @@ void WidgetInput::pointerMove(int id, float x, float y) {
 }
 
 void WidgetInput::pointerUp(int id, float x, float y) {
+    if (id == kMouse) engine_.inputRouter().setMousePosition(Vec2(x, y));
     Pointer* p = find(id);
     if (!p || !p->down) return;
     Vec2 delta = Vec2(x, y) - p->position;
@@ -143,6 +146,9 @@ void WidgetInput::pointerUp(int id, float x, float y) {
 }
 
 void WidgetInput::cancelAllPointers() {
+    // Where the mouse shows up next (after looking around in play, or in a new scene) is where it
+    // was put, not a move of the player's.
+    engine_.inputRouter().forgetMousePosition();
     for (size_t i = 0; i < pointers_.size(); ++i) {
         Pointer& p = pointers_[i];
         Widget* captured = p.captured;

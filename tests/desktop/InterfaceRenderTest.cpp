@@ -259,9 +259,12 @@ TEST_F(InterfaceRender, DebugOverlayShowsTimingsOnTop) {
     renderer->toggleDebugOverlay();
     Picture overlay = frame();
     keep(overlay, "interface_overlay");
-    Rect corner{0, 0, float(plain.width) / 2, 60};
+    // Bottom left; the top left, where a level's pause, help and tasks buttons are, stays clear.
+    Rect corner{0, float(plain.height) - 60, float(plain.width) / 2, 60};
     EXPECT_GT(inkPixels(crop(overlay, corner)), 200);
-    EXPECT_GT(differingShare(crop(overlay, corner), crop(plain, corner), 24), 0.3);
+    EXPECT_GT(differingShare(crop(overlay, corner), crop(plain, corner), 24), 0.15);
+    Rect top{0, 0, float(plain.width) / 2, 60};
+    EXPECT_LT(differingShare(crop(overlay, top), crop(plain, top), 24), 0.01);
     EXPECT_GT(renderer->stats().drawCalls, renderer->stats().sceneDrawCalls);
 }
 
