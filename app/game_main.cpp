@@ -63,7 +63,7 @@ struct Options {
 std::optional<int> parse(int argc, char** argv, Options& o) {
     hm::CommandLine cli("hushmoor", "[options]",
                         "The game in a window, with sound, keyboard, mouse, gamepad and touch.");
-    cli.text("--data-dir", "DIR", "keep preferences and the log in DIR", o.dataDir);
+    cli.text("--data-dir", "DIR", "keep preferences, settings, the log and the mesh cache in DIR", o.dataDir);
     cli.text("--scene", "NAME", "start in this scene instead of the logo", o.scene);
     cli.value("--size", "WxH", "window size (default 1280x720)", [&o](const std::string& v) -> std::string {
         int w = 0, h = 0;
