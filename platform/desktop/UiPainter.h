@@ -1,6 +1,7 @@
 #pragma once
 #include <GLES3/gl3.h>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -17,9 +18,14 @@ struct PixelRect {
 };
 
 // Draws the interface: rounded panels with borders, discs and rings, pictures from textures and
-// text from the font atlas. Everything between begin() and end() goes out at end(), in one upload
-// and as few draw calls as the textures allow. Colours are display values (already sRGB),
-// alpha-blended.
+// text from the font atlas. Colours are display values (already sRGB), alpha-blended.
+//
+// The interface goes into a layer of the screen's size, kept from frame to frame: end() compares
+// the frame's quads with the last frame's and draws again only the part of the layer where they
+// differ (in one upload and as few draw calls as the textures allow), and composite() lays the
+// layer over what the window shows. Most frames change a few small things or nothing, and
+// drawing the layer costs about what the whole interface would. Pictures of the renderer's
+// textures are drawn again every frame: their pixels change under the same texture.
 class UiPainter {
   public:
     UiPainter() = default;
@@ -30,7 +36,15 @@ class UiPainter {
     bool initialize(std::string& error);
 
     void begin(int screenWidth, int screenHeight);
+    // Brings the layer up to date. Leaves the layer's framebuffer bound.
     void end();
+    // Whether this frame's interface drew nothing (the layer is clear).
+    bool empty() const { return quadCount_ == 0; }
+    // Over the bound framebuffer (the screen's size): the view's texture stretched over it (0: black)
+    // with the layer on top, in one pass.
+    void composite(GLuint viewTexture);
+    // The next end() draws the whole layer again (the font's atlas was laid out anew).
+    void invalidate() { layerValid_ = false; }
 
     void panel(const PixelRect& r, const Vec4& color, float cornerRadius = 0, float border = 0);
     // A panel filled clockwise from twelve o'clock by fill (0..1).
@@ -50,6 +64,8 @@ class UiPainter {
                  int horizontal, int vertical, bool wrap = true);
 
     int drawCalls() const { return drawCalls_; }  // since begin()
+    // Pixels of the layer drawn again by the last end(), for tests and figures.
+    int64_t redrawnPixels() const { return redrawnPixels_; }
 
   private:
     struct Vertex {
@@ -64,12 +80,25 @@ class UiPainter {
         GLuint texture;
         size_t firstQuad, quads;
     };
+    // A rectangle of the layer in GL's rows (from the bottom), ends exclusive.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        int64_t area() const { return empty() ? 0 : int64_t(x1 - x0) * (y1 - y0); }
+    };
     void quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const Vec4& shape,
               Vec2 outline);
-    void closeBatch();
+    bool sizeLayer();
+    bool live(GLuint texture) const;
+    // The parts of the layer where this frame's quads differ from the last frame's.
+    void findChanges();
+    void addChange(Box box);
+    Box boxOf(const Vertex* quad) const;
+    // Clears the box in the layer and draws this frame's quads that reach into it.
+    void redraw(const Box& box);
+    void flush();
     // Breaks text into lines_ for a box this wide; returns the widest line's width.
     float layOut(Font& font, std::string_view utf8, float boxWidth, int pixelSize, bool wrap);
-    void drawAll();
     void uploadFontAtlas(Font& font);
 
     GlProgram program_;
@@ -78,10 +107,19 @@ class UiPainter {
     uint64_t fontVersion_ = ~0ull;
     const Font* uploadedFont_ = nullptr;
     Font* pendingFont_ = nullptr;
-    std::vector<Vertex> vertices_;
+    std::vector<Vertex> vertices_, lastVertices_;
+    std::vector<GLuint> textures_, lastTextures_;  // each quad's
     std::vector<Batch> batches_;
-    size_t batchStart_ = 0;  // first quad of the open batch
-    GLuint batchTexture_ = 0;
+    size_t quadCount_ = 0;
+    GlProgram compositeProgram_;
+    GLint viewLocation_ = -1, layerLocation_ = -1, viewWeightLocation_ = -1, compositeScreenLocation_ = -1;
+    GLuint compositeVao_ = 0, layerTexture_ = 0, layerFramebuffer_ = 0;
+    int layerWidth_ = 0, layerHeight_ = 0;
+    bool layerValid_ = false;
+    int64_t redrawnPixels_ = 0;
+    std::vector<Vertex> drawing_;  // the quads of one redraw, as uploaded
+    std::vector<Box> changes_;
+    GLuint batchTexture_ = 0;  // of the open batch, the last in batches_
     int screenWidth_ = 1, screenHeight_ = 1;
     int drawCalls_ = 0;
     struct Line {
