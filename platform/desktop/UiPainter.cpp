@@ -17,6 +17,9 @@ constexpr float kWholeSweep = 5;    // a sweep past the pseudo-angle's largest v
 constexpr float kNoOutline = 1e4f;  // half size of pictures and glyphs: no edge of their own
 // Changed parts of the layer are drawn again as at most this many rectangles; more are merged.
 constexpr size_t kMaxChanges = 6;
+// See-through quads one over another that the layer takes; a deeper stack is drawn straight over
+// the view (the layer's rounding would differ from it by more than a level).
+constexpr int kMaxStack = 2;
 
 // The pseudo-angle of the shader's sweep for a share of a full turn: it grows with the angle,
 // so comparing pseudo-angles cuts exactly where comparing angles would.
@@ -103,6 +106,8 @@ void UiPainter::begin(int screenWidth, int screenHeight) {
     screenWidth_ = std::max(1, screenWidth);
     screenHeight_ = std::max(1, screenHeight);
     drawCalls_ = 0;
+    std::swap(vertices_, lastVertices_);
+    std::swap(textures_, lastTextures_);
     vertices_.clear();
     textures_.clear();
 }
@@ -113,6 +118,13 @@ void UiPainter::end() {
     // New glyphs go up whether or not anything is drawn: the atlas must hold every glyph the
     // layer may draw again later.
     if (pendingFont_) uploadFontAtlas(*pendingFont_);
+    // Many see-through quads over one another (a gradient made of bands) are blended exactly only
+    // over the view itself, in its own rounding, step by step.
+    if (!sameAsLastFrame()) direct_ = deepStack();
+    if (direct_) {
+        layerValid_ = false;
+        return;
+    }
     changes_.clear();
     if (!sizeLayer() || !layerValid_)
         changes_.push_back({0, 0, layerWidth_, layerHeight_});
@@ -129,16 +141,43 @@ void UiPainter::end() {
         // what drawing each quad over the view would.
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        for (const Box& box : changes_) redraw(box);
+        for (const Box& box : changes_) redraw(box, true);
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     layerValid_ = true;
-    std::swap(vertices_, lastVertices_);
-    std::swap(textures_, lastTextures_);
-    vertices_.clear();
-    textures_.clear();
+}
+
+void UiPainter::drawOver() {
+    if (quadCount_ == 0) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    redraw({0, 0, screenWidth_, screenHeight_}, false);
+    glDisable(GL_BLEND);
+}
+
+bool UiPainter::sameAsLastFrame() const {
+    return lastVertices_.size() == vertices_.size() && textures_ == lastTextures_ &&
+           std::memcmp(vertices_.data(), lastVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0;
+}
+
+bool UiPainter::deepStack() const {
+    // The depth at any point is at most one more than the quads overlapping the one it lies in.
+    std::vector<size_t> seeThrough;
+    for (size_t i = 0; i < quadCount_; ++i)
+        if (vertices_[i * 4].color.a < 0.999f) seeThrough.push_back(i);
+    auto overlap = [&](size_t a, size_t b) {
+        const Vertex *p = &vertices_[a * 4], *q = &vertices_[b * 4];
+        return p[0].position.x < q[2].position.x && q[0].position.x < p[2].position.x &&
+               p[0].position.y < q[2].position.y && q[0].position.y < p[2].position.y;
+    };
+    for (size_t i : seeThrough) {
+        int over = 0;
+        for (size_t j : seeThrough)
+            if (j != i && overlap(i, j) && ++over >= kMaxStack) return true;
+    }
+    return false;
 }
 
 bool UiPainter::sizeLayer() {
@@ -224,10 +263,12 @@ void UiPainter::addChange(Box box) {
     addChange(box);
 }
 
-void UiPainter::redraw(const Box& box) {
-    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    redrawnPixels_ += box.area();
+void UiPainter::redraw(const Box& box, bool clear) {
+    if (clear) {
+        glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        redrawnPixels_ += box.area();
+    }
     // The quads that reach into the box, in order, batched by texture: panels, discs and rings
     // ignore the texture and join whatever batch is open.
     drawing_.clear();
@@ -235,8 +276,10 @@ void UiPainter::redraw(const Box& box) {
     batchTexture_ = 0;
     for (size_t i = 0; i < quadCount_; ++i) {
         const Vertex* q = &vertices_[i * 4];
-        const Box b = boxOf(q);
-        if (b.x1 <= box.x0 || box.x1 <= b.x0 || b.y1 <= box.y0 || box.y1 <= b.y0) continue;
+        if (clear) {
+            const Box b = boxOf(q);
+            if (b.x1 <= box.x0 || box.x1 <= b.x0 || b.y1 <= box.y0 || box.y1 <= b.y0) continue;
+        }
         if (drawing_.size() / 4 == kMaxQuads) flush();
         const GLuint texture = textures_[i];
         const size_t at = drawing_.size() / 4;

@@ -36,13 +36,16 @@ class UiPainter {
     bool initialize(std::string& error);
 
     void begin(int screenWidth, int screenHeight);
-    // Brings the layer up to date. Leaves the layer's framebuffer bound.
+    // Brings the layer up to date. May leave the layer's framebuffer bound.
     void end();
-    // Whether this frame's interface drew nothing (the layer is clear).
-    bool empty() const { return quadCount_ == 0; }
+    // Whether this frame's interface goes through the layer: it draws something, and no more than
+    // two see-through quads lie over one another (see end()).
+    bool layered() const { return quadCount_ > 0 && !direct_; }
     // Over the bound framebuffer (the screen's size): the view's texture stretched over it (0: black)
     // with the layer on top, in one pass.
     void composite(GLuint viewTexture);
+    // When not layered: the frame's quads straight over the bound framebuffer.
+    void drawOver();
     // The next end() draws the whole layer again (the font's atlas was laid out anew).
     void invalidate() { layerValid_ = false; }
 
@@ -92,10 +95,13 @@ class UiPainter {
     bool live(GLuint texture) const;
     // The parts of the layer where this frame's quads differ from the last frame's.
     void findChanges();
+    bool sameAsLastFrame() const;
+    bool deepStack() const;
     void addChange(Box box);
     Box boxOf(const Vertex* quad) const;
-    // Clears the box in the layer and draws this frame's quads that reach into it.
-    void redraw(const Box& box);
+    // Clears the box in the layer and draws this frame's quads that reach into it; without
+    // clearing, draws them all.
+    void redraw(const Box& box, bool clear);
     void flush();
     // Breaks text into lines_ for a box this wide; returns the widest line's width.
     float layOut(Font& font, std::string_view utf8, float boxWidth, int pixelSize, bool wrap);
@@ -115,7 +121,7 @@ class UiPainter {
     GLint viewLocation_ = -1, layerLocation_ = -1, viewWeightLocation_ = -1, compositeScreenLocation_ = -1;
     GLuint compositeVao_ = 0, layerTexture_ = 0, layerFramebuffer_ = 0;
     int layerWidth_ = 0, layerHeight_ = 0;
-    bool layerValid_ = false;
+    bool layerValid_ = false, direct_ = false;
     int64_t redrawnPixels_ = 0;
     std::vector<Vertex> drawing_;  // the quads of one redraw, as uploaded
     std::vector<Box> changes_;
