@@ -260,22 +260,20 @@ void GlRenderer::drawScene(const Scene* scene) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    if (painter_.layered()) {
-        // The view stretched and the interface over it, in one pass.
-        painter_.composite(viewDrawn ? view_.color : 0);
+    if (viewDrawn) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.framebuffer);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                          w == width_ && h == height_ ? GL_NEAREST : GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else {
-        if (viewDrawn) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.framebuffer);
-            glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                              w == width_ && h == height_ ? GL_NEAREST : GL_LINEAR);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        } else {
-            // No camera (or no target to draw it in): the interface over black.
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        painter_.drawOver();
+        // No camera (or no target to draw it in): the interface over black.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
+    if (painter_.layered())
+        painter_.composite();
+    else
+        painter_.drawOver();
     if (scene) drawTextureCameras(false);
     building_.drawCalls = building_.sceneDrawCalls + painter_.drawCalls();
     building_.staticBatches = int(blocks_.size());

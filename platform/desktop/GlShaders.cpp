@@ -683,26 +683,22 @@ void main() {
 }
 )";
 
-// The window in one pass: the view stretched over it (sampled as a linear blit samples) under
-// the interface's layer, whose colour is already multiplied by its coverage.
+// The interface's layer over the window, tile by tile; its colour is already multiplied by its
+// coverage.
 const char* const kUiCompositeVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;  // pixels, GL's rows (bottom-left origin)
+uniform vec2 uScreen;
 void main() {
-    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 const char* const kUiCompositeFragment = R"(#version 300 es
 precision highp float;
-uniform sampler2D uView;
 uniform sampler2D uLayer;
-uniform vec2 uInverseScreen;
-uniform float uViewWeight;
 out vec4 fragColor;
 void main() {
-    vec4 layer = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0);
-    vec3 view = texture(uView, gl_FragCoord.xy * uInverseScreen).rgb * uViewWeight;
-    fragColor = vec4(view * (1.0 - layer.a) + layer.rgb, 1.0);
+    fragColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0);
 }
 )";
 

@@ -20,6 +20,8 @@ constexpr size_t kMaxChanges = 6;
 // See-through quads one over another that the layer takes; a deeper stack is drawn straight over
 // the view (the layer's rounding would differ from it by more than a level).
 constexpr int kMaxStack = 2;
+// The layer is laid over the window in squares of this size that the interface reaches into.
+constexpr int kTile = 16;
 
 // The pseudo-angle of the shader's sweep for a share of a full turn: it grows with the angle,
 // so comparing pseudo-angles cuts exactly where comparing angles would.
@@ -40,6 +42,7 @@ UiPainter::~UiPainter() {
     GLuint textures[3] = {whiteTexture_, fontTexture_, layerTexture_};
     glDeleteTextures(3, textures);
     if (compositeVao_) glDeleteVertexArrays(1, &compositeVao_);
+    if (compositeBuffer_) glDeleteBuffers(1, &compositeBuffer_);
     if (layerFramebuffer_) glDeleteFramebuffers(1, &layerFramebuffer_);
 }
 
@@ -49,11 +52,15 @@ bool UiPainter::initialize(std::string& error) {
     textureLocation_ = program_.uniform("uTexture");
     if (!compositeProgram_.build(shaders::kUiCompositeVertex, shaders::kUiCompositeFragment, error))
         return false;
-    viewLocation_ = compositeProgram_.uniform("uView");
     layerLocation_ = compositeProgram_.uniform("uLayer");
-    viewWeightLocation_ = compositeProgram_.uniform("uViewWeight");
-    compositeScreenLocation_ = compositeProgram_.uniform("uInverseScreen");
+    compositeScreenLocation_ = compositeProgram_.uniform("uScreen");
     glGenVertexArrays(1, &compositeVao_);
+    glGenBuffers(1, &compositeBuffer_);
+    glBindVertexArray(compositeVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, compositeBuffer_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, GLsizei(sizeof(Vec2)), nullptr);
+    glBindVertexArray(0);
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vertexBuffer_);
@@ -145,6 +152,7 @@ void UiPainter::end() {
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        coverTiles();
     }
     layerValid_ = true;
 }
@@ -317,23 +325,49 @@ void UiPainter::flush() {
     batchTexture_ = 0;
 }
 
-void UiPainter::composite(GLuint viewTexture) {
+void UiPainter::coverTiles() {
+    const int columns = (layerWidth_ + kTile - 1) / kTile, rows = (layerHeight_ + kTile - 1) / kTile;
+    coveredTiles_.assign(size_t(columns) * size_t(rows), 0);
+    for (size_t i = 0; i < quadCount_; ++i) {
+        const Box b = boxOf(&vertices_[i * 4]);
+        if (b.empty()) continue;
+        for (int y = b.y0 / kTile; y <= (b.y1 - 1) / kTile; ++y)
+            for (int x = b.x0 / kTile; x <= (b.x1 - 1) / kTile; ++x) coveredTiles_[size_t(y * columns + x)] = 1;
+    }
+    tileVertices_.clear();
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns;) {
+            if (!coveredTiles_[size_t(y * columns + x)]) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < columns && coveredTiles_[size_t(y * columns + x)]) ++x;
+            const float x0 = float(first * kTile), x1 = float(std::min(x * kTile, layerWidth_));
+            const float y0 = float(y * kTile), y1 = float(std::min((y + 1) * kTile, layerHeight_));
+            for (Vec2 v : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y0), Vec2(x1, y1), Vec2(x0, y1)})
+                tileVertices_.push_back(v);
+        }
+    glBindBuffer(GL_ARRAY_BUFFER, compositeBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(tileVertices_.size() * sizeof(Vec2)), tileVertices_.data(),
+                 GL_STREAM_DRAW);
+}
+
+void UiPainter::composite() {
+    if (tileVertices_.empty()) return;
     compositeProgram_.use();
-    glUniform2f(compositeScreenLocation_, 1.0f / float(layerWidth_), 1.0f / float(layerHeight_));
-    glUniform1i(viewLocation_, 0);
-    glUniform1i(layerLocation_, 1);
-    // Without a view the layer is laid over black (its own texture stands in, weighed by nothing).
-    glUniform1f(viewWeightLocation_, viewTexture ? 1.0f : 0.0f);
-    glActiveTexture(GL_TEXTURE1);
+    glUniform2f(compositeScreenLocation_, float(layerWidth_), float(layerHeight_));
+    glUniform1i(layerLocation_, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layerTexture_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, viewTexture ? viewTexture : layerTexture_);
+    // The layer's colour is already multiplied by its coverage.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(compositeVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(tileVertices_.size()));
     glBindVertexArray(0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTexture(GL_TEXTURE_2D, 0);
     ++drawCalls_;
 }

@@ -23,7 +23,7 @@ struct PixelRect {
 // The interface goes into a layer of the screen's size, kept from frame to frame: end() compares
 // the frame's quads with the last frame's and draws again only the part of the layer where they
 // differ (in one upload and as few draw calls as the textures allow), and composite() lays the
-// layer over what the window shows. Most frames change a few small things or nothing, and
+// layer over what the window shows, only on the tiles the interface reaches into. Most frames change a few small things or nothing, and
 // drawing the layer costs about what the whole interface would. Pictures of the renderer's
 // textures are drawn again every frame: their pixels change under the same texture.
 class UiPainter {
@@ -41,9 +41,8 @@ class UiPainter {
     // Whether this frame's interface goes through the layer: it draws something, and no more than
     // two see-through quads lie over one another (see end()).
     bool layered() const { return quadCount_ > 0 && !direct_; }
-    // Over the bound framebuffer (the screen's size): the view's texture stretched over it (0: black)
-    // with the layer on top, in one pass.
-    void composite(GLuint viewTexture);
+    // The layer over the bound framebuffer (the screen's size), where it holds anything.
+    void composite();
     // When not layered: the frame's quads straight over the bound framebuffer.
     void drawOver();
     // The next end() draws the whole layer again (the font's atlas was laid out anew).
@@ -103,6 +102,7 @@ class UiPainter {
     // clearing, draws them all.
     void redraw(const Box& box, bool clear);
     void flush();
+    void coverTiles();
     // Breaks text into lines_ for a box this wide; returns the widest line's width.
     float layOut(Font& font, std::string_view utf8, float boxWidth, int pixelSize, bool wrap);
     void uploadFontAtlas(Font& font);
@@ -118,8 +118,10 @@ class UiPainter {
     std::vector<Batch> batches_;
     size_t quadCount_ = 0;
     GlProgram compositeProgram_;
-    GLint viewLocation_ = -1, layerLocation_ = -1, viewWeightLocation_ = -1, compositeScreenLocation_ = -1;
-    GLuint compositeVao_ = 0, layerTexture_ = 0, layerFramebuffer_ = 0;
+    GLint layerLocation_ = -1, compositeScreenLocation_ = -1;
+    GLuint compositeVao_ = 0, compositeBuffer_ = 0, layerTexture_ = 0, layerFramebuffer_ = 0;
+    std::vector<uint8_t> coveredTiles_;
+    std::vector<Vec2> tileVertices_;  // runs of covered tiles, two triangles each, in GL's pixels
     int layerWidth_ = 0, layerHeight_ = 0;
     bool layerValid_ = false, direct_ = false;
     int64_t redrawnPixels_ = 0;
