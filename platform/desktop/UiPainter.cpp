@@ -19,7 +19,7 @@ constexpr float kNoOutline = 1e4f;  // half size of pictures and glyphs: no edge
 constexpr size_t kMaxChanges = 6;
 // See-through quads one over another that the layer takes; a deeper stack is drawn straight over
 // the view (the layer's rounding would differ from it by more than a level).
-constexpr int kMaxStack = 2;
+constexpr int kMaxStack = 3;
 // The layer is laid over the window in squares of this size that the interface reaches into.
 constexpr int kTile = 16;
 
@@ -171,7 +171,6 @@ bool UiPainter::sameAsLastFrame() const {
 }
 
 bool UiPainter::deepStack() const {
-    // The depth at any point is at most one more than the quads overlapping the one it lies in.
     std::vector<size_t> seeThrough;
     for (size_t i = 0; i < quadCount_; ++i)
         if (vertices_[i * 4].color.a < 0.999f) seeThrough.push_back(i);
@@ -180,10 +179,20 @@ bool UiPainter::deepStack() const {
         return p[0].position.x < q[2].position.x && q[0].position.x < p[2].position.x &&
                p[0].position.y < q[2].position.y && q[0].position.y < p[2].position.y;
     };
+    // Rectangles that overlap pairwise share a point, so the quads over a point in both i and j
+    // are i, j and some of those that overlap both: a caption's panel under its words is two deep,
+    // bands that all overlap one another as deep as they are many.
+    std::vector<size_t> near;
     for (size_t i : seeThrough) {
-        int over = 0;
+        near.clear();
         for (size_t j : seeThrough)
-            if (j != i && overlap(i, j) && ++over >= kMaxStack) return true;
+            if (j != i && overlap(i, j)) near.push_back(j);
+        if (int(near.size()) + 1 <= kMaxStack) continue;
+        for (size_t j : near) {
+            int depth = 2;
+            for (size_t k : near)
+                if (k != j && overlap(j, k) && ++depth > kMaxStack) return true;
+        }
     }
     return false;
 }

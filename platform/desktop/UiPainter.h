@@ -39,7 +39,7 @@ class UiPainter {
     // Brings the layer up to date. May leave the layer's framebuffer bound.
     void end();
     // Whether this frame's interface goes through the layer: it draws something, and no more than
-    // two see-through quads lie over one another (see end()).
+    // three see-through quads lie over one point (see end()).
     bool layered() const { return quadCount_ > 0 && !direct_; }
     // The layer over the bound framebuffer (the screen's size), where it holds anything.
     void composite();
