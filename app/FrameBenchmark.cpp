@@ -15,6 +15,9 @@ namespace hm {
 
 namespace {
 
+// The most a windowed run may hold resident at its peak, the GL driver included.
+constexpr double kPeakMemoryGoalMegabytes = 130;
+
 // Seconds since the kernel started this process (program loading and libraries included), to the
 // clock's tick of 10 ms or so.
 double secondsSinceProcessStart() {
@@ -99,7 +102,9 @@ void BenchmarkRecord::report(const std::string& scene, int width, int height, fl
     std::printf("CPU time per frame: %.2f ms in all threads, %.2f ms in the main thread\n", cpu, mainCpu);
     std::printf("draw calls per frame: median %.0f, most %.0f\n", share(drawCalls_, 0.5), share(drawCalls_, 1));
     std::printf("triangles per frame: median %.0f\n", share(triangles_, 0.5));
-    std::printf("peak memory: %.1f MB\n", statusMegabytes("VmHWM"));
+    const double peak = statusMegabytes("VmHWM");
+    std::printf("peak memory: %.1f MB (goal %.0f MB: %s)\n", peak, kPeakMemoryGoalMegabytes,
+                peak <= kPeakMemoryGoalMegabytes ? "met" : "over");
     // Mapped code (the GL driver's compiler above all) counts in the peak but is shared and
     // can be dropped and read again; the data is what the game and the driver hold.
     std::printf("  resident at the end: %.1f MB data, %.1f MB mapped files and code\n",

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> operands;
     hm::CommandLine cli("hushmoor-bake", "[--content DIR] OUT_DIR",
                         "Builds the navigation mesh of every scene of the build list into OUT_DIR,\n"
-                        "replacing the meshes there. Exit 0 when every scene built.");
+                        "replacing the meshes there. A scene that does not build is named and passed over.");
     cli.text("--content", "DIR", "scene data folder (default: the installed data, or the source tree's content/)",
              contentDir);
     cli.operands(operands);
@@ -65,9 +65,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> scenes = engine.buildList();
     for (const std::string& name : scenes) {
         // As the game loads it: the scene, then its first frame, where the enemy asks for the mesh.
+        // A scene that does not build is the content checks' to report; the game builds its mesh
+        // when it loads, if it ever does.
         if (!engine.loadSceneNow(name, &error)) {
-            std::fprintf(stderr, "hushmoor-bake: scene %s: %s\n", name.c_str(), error.c_str());
-            return 1;
+            std::fprintf(stderr, "hushmoor-bake: scene %s not baked: %s\n", name.c_str(), error.c_str());
+            continue;
         }
         engine.runFrame(1.0 / 60.0);
         hm::NavSurface* surface = hm::findNavSurface(*engine.scene());

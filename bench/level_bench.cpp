@@ -21,6 +21,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavMesh.h"
@@ -80,6 +81,8 @@ class Level {
   public:
     explicit Level(const Setup& setup) {
         setLogToStderr(false);
+        // The enemy's choices on its rounds decide which items it knocks awake: the same every run.
+        Random::global().seed(1);
         WebClient::instance().setTransport(std::make_unique<CannedWebTransport>());
         std::string error;
         services_ = setUpGame(engine_, setup.contentDirectory, error);

@@ -19,11 +19,14 @@ constexpr float kPowerStep = 0.07f;   // the bar's rise per frame while the butt
 constexpr float kMinPower = 0.32f;    // slower than this it may not stun (2.8 m/s at the body)
 constexpr float kReachMin = 3.7f;     // m: closer than this it is within reach (3 m) before a throw lands
 constexpr float kReachMax = 10.0f;    // m: farther than this the aim is too rough
-constexpr float kAimHeight = 1.9f;    // m above its feet a throw is aimed through (its body reaches 2.5 m):
-                                      // high on the body, so the arc is flat and fast
+// m above its feet a throw is aimed through (its body reaches 2.5 m): high on the body, so the
+// arc is flat and fast, unless something overhead is in the way.
+constexpr float kAimHeights[] = {1.9f, 1.4f, 0.9f};
+constexpr float kGatherPace = 8.0f;   // m/s each second it speeds up by
 constexpr float kFlickRate = 900.0f;  // degrees per second the view is swung round to throw
 constexpr float kCatchReach = 3.3f;   // m: within this it catches (with a margin)
 constexpr float kHuntPace = 5.0f;     // m/s it runs at when it hunts
+constexpr float kDetour = 2.0f;       // m of walk more than the way itself an item is worth
 constexpr float kBesideWay = 1.0f;    // m off the way an item may lie to be worth taking
 constexpr float kAimTolerance = 2.5f; // degrees of heading error a throw is let go with
 
@@ -46,17 +49,22 @@ Vec3 releasePoint(const BotSenses& senses) {
     return senses.feet() + Vec3(0, 1.3f, 0) + f * 0.6f + r * 0.28f;
 }
 
-// How far a spot lies off a route (flat metres, on the route's storey), over its first stretch.
-float offWay(const std::vector<Vec3>& way, const Vec3& spot) {
+// How far a spot lies off a route (flat metres, on the route's storey), over its first stretch,
+// and how far along the route its nearest point is.
+float offWay(const std::vector<Vec3>& way, const Vec3& spot, float& along) {
     float best = 1e9f, walked = 0;
+    along = 0;
     for (size_t i = 1; i < way.size() && walked < 20.0f; ++i) {
         const Vec3 a = way[i - 1], b = way[i];
-        walked += glm::distance(a, b);
-        if (std::abs(a.y - spot.y) > 1.0f && std::abs(b.y - spot.y) > 1.0f) continue;
-        const Vec2 ab(b.x - a.x, b.z - a.z), ap(spot.x - a.x, spot.z - a.z);
-        const float len2 = glm::dot(ab, ab);
-        const float t = len2 > 1e-6f ? std::clamp(glm::dot(ap, ab) / len2, 0.0f, 1.0f) : 0.0f;
-        best = std::min(best, glm::length(ap - ab * t));
+        const float piece = glm::distance(a, b);
+        if (std::abs(a.y - spot.y) <= 1.0f || std::abs(b.y - spot.y) <= 1.0f) {
+            const Vec2 ab(b.x - a.x, b.z - a.z), ap(spot.x - a.x, spot.z - a.z);
+            const float len2 = glm::dot(ab, ab);
+            const float t = len2 > 1e-6f ? std::clamp(glm::dot(ap, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            const float gap = glm::length(ap - ab * t);
+            if (gap < best) best = gap, along = walked + piece * t;
+        }
+        walked += piece;
     }
     return best;
 }
@@ -78,10 +86,12 @@ Object* ItemHand::findItem(const BotSenses& senses, const RoutePlanner& routes, 
         if (!senses.clearLine(eye, c)) continue;
         Vec3 stand;
         if (!routes.standPoint(Vec3(c.x, feet.y + 0.2f, c.z), 1.4f, stand) || std::abs(stand.y - feet.y) > 0.6f) continue;
-        if (flatDistance(stand, c) > 1.5f || offWay(ahead, stand) > kBesideWay) continue;
+        // Beside the way and ahead on it, not behind: a step aside, never a step back.
+        float along;
+        if (flatDistance(stand, c) > 1.5f || offWay(ahead, stand, along) > kBesideWay || along < 1.0f) continue;
         if (!routes.plan(feet, stand, way, false)) continue;
         const float length = RoutePlanner::length(way);
-        if (length >= bestLength) continue;
+        if (length >= bestLength || length > along + kDetour) continue;
         best = item;
         bestLength = length;
         route = way;
@@ -115,23 +125,32 @@ bool ItemHand::aim(const BotSenses& senses, const Vec3& enemy, const Vec3& veloc
                    float& flight) const {
     // A hunting enemy runs straight at the player: a throw straight at it meets it on that line,
     // nearer by as much as it closes in meanwhile. (Its pace sideways is no guide: the way it
-    // takes bends round furniture and the look at its last steps lags behind.)
+    // takes bends round furniture and the look at its last steps lags behind.) It gathers pace
+    // at about 8 m/s each second up to its run.
     const Vec3 from = releasePoint(senses);
     Vec3 toward(from.x - enemy.x, 0, from.z - enemy.z);
     const float distance = glm::length(toward);
     if (distance < 1e-3f) return false;
     toward /= distance;
-    // It is fast on its feet: a hunt that has only just begun is at full pace within a moment.
-    const float closing = std::clamp(glm::dot(Vec3(velocity.x, 0, velocity.z), toward), kHuntPace * 0.8f, kHuntPace);
-    flight = 0;
-    bool found = false;
-    for (int k = 0; k < 3; ++k) {
-        const Vec3 meet = enemy + Vec3(0, kAimHeight, 0) + toward * (closing * flight);
-        float p, t;
-        if (!solve(from, meet, senses.pitch(), p, t) && !solve(from, meet, 0.0f, p, t)) break;
-        target = meet, power = p, flight = t, found = true;
+    const float pace = std::clamp(glm::dot(Vec3(velocity.x, 0, velocity.z), toward), 0.0f, kHuntPace);
+    auto closing = [&](float t) {
+        const float rise = (kHuntPace - pace) / kGatherPace;  // s to full pace
+        return t <= rise ? pace * t + 0.5f * kGatherPace * t * t
+                         : pace * rise + 0.5f * kGatherPace * rise * rise + kHuntPace * (t - rise);
+    };
+    // High on its body first (a flatter, faster arc), lower where a lintel or a beam is in the way.
+    for (float height : kAimHeights) {
+        flight = 0;
+        bool found = false;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 meet = enemy + Vec3(0, height, 0) + toward * closing(flight);
+            float p, t;
+            if (!solve(from, meet, senses.pitch(), p, t) && !solve(from, meet, 0.0f, p, t)) break;
+            target = meet, power = p, flight = t, found = true;
+        }
+        if (found && arcClear(senses, from, target, power)) return true;
     }
-    return found;
+    return false;
 }
 
 bool ItemHand::arcClear(const BotSenses& senses, const Vec3& from, const Vec3& target, float power) const {
@@ -142,12 +161,15 @@ bool ItemHand::arcClear(const BotSenses& senses, const Vec3& from, const Vec3& t
     const float g = senses.gravity();
     const float ahead = 10.0f * power, up = 5.0f * power;  // near enough for a level view
     const float flight = across / ahead;
-    Vec3 last = from;
-    for (int k = 1; k <= 8; ++k) {
-        const float t = flight * float(k) / 8.0f;
-        const Vec3 p = from + heading * (ahead * t) + Vec3(0, up * t - 0.5f * g * t * t, 0);
-        if (!senses.clearLine(last, p)) return false;
-        last = p;
+    // Along the arc, and a hand's breadth above it (the item has a size).
+    for (const float lift : {0.0f, 0.15f}) {
+        Vec3 last = from + Vec3(0, lift, 0);
+        for (int k = 1; k <= 10; ++k) {
+            const float t = flight * float(k) / 10.0f;
+            const Vec3 p = from + heading * (ahead * t) + Vec3(0, up * t - 0.5f * g * t * t + lift, 0);
+            if (!senses.clearLine(last, p)) return false;
+            last = p;
+        }
     }
     return true;
 }
@@ -166,8 +188,7 @@ bool ItemHand::canHit(const BotSenses& senses, const Vec3& enemy, const Vec3& ve
     float turn = std::abs(yaw - senses.yaw());
     if (turn > 180.0f) turn = 360.0f - turn;
     const float needed = turn / kFlickRate + (power / kPowerStep + 2.0f) / 60.0f + flight;
-    if ((distance - kCatchReach) / (kHuntPace - 2.0f) < needed) return false;
-    return arcClear(senses, from, target, power);
+    return (distance - kCatchReach) / (kHuntPace - 2.0f) >= needed;
 }
 
 ItemHand::Throw ItemHand::throwAt(const BotSenses& senses, BotControls& controls, const Vec3& enemy,

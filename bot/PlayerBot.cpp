@@ -243,7 +243,7 @@ void PlayerBot::assess() {
                 // Standing still is enough unless the spot itself is about to come into its sight;
                 // a flight of stairs is seen from both floors, so one is not stopped on.
                 scratch_.assign(1, senses_.feet());
-                const bool soon = seenAny(scratch_, kImminent);
+                const bool soon = seenAny(scratch_, kImminent) || comingStraight();
                 if (follower_.onFlight()) {
                     if (soon) setMode(Mode::Evade);
                 } else {
@@ -253,14 +253,7 @@ void PlayerBot::assess() {
             break;
         case Mode::Hold: {
             scratch_.assign(1, senses_.feet());
-            // Coming straight this way, near, with no wall between: its look at close range is not
-            // judged finely enough to stay (a stair's edge, a bed's end), so the bot moves on.
-            const Vec3 me = senses_.feet(), it = watch_.position();
-            const bool closing = watch_.known() && std::abs(it.y - me.y) < 1.5f &&
-                                 flatDistance(it, me) < kHoldNear &&
-                                 glm::dot(watch_.velocity(), me - it) > 0.3f * flatDistance(it, me) &&
-                                 senses_.noWallBetween(it + Vec3(0, 1.2f, 0), me + Vec3(0, 1.2f, 0));
-            if ((closing || seenAny(scratch_, kImminent)) && shutting_ < 0 && doorToShut() < 0) {
+            if ((comingStraight() || seenAny(scratch_, kImminent)) && shutting_ < 0 && doorToShut() < 0) {
                 setMode(Mode::Evade);
                 break;
             }
@@ -300,6 +293,15 @@ void PlayerBot::assess() {
             break;
         default: break;
     }
+}
+
+bool PlayerBot::comingStraight() const {
+    // Coming straight this way, near, with no wall between: its look at close range is not judged
+    // finely enough to stay (a stair's edge, a bed's end), so the bot moves on.
+    const Vec3 me = senses_.feet(), it = watch_.position();
+    return watch_.known() && std::abs(it.y - me.y) < 1.5f && flatDistance(it, me) < kHoldNear &&
+           glm::dot(watch_.velocity(), me - it) > 0.3f * flatDistance(it, me) &&
+           senses_.noWallBetween(it + Vec3(0, 1.2f, 0), me + Vec3(0, 1.2f, 0));
 }
 
 bool PlayerBot::findRefuge(bool hunted, Refuge& out) {

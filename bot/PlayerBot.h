@@ -83,6 +83,8 @@ class PlayerBot {
     // The same for where it is likely to be (on along its way), not where it might be.
     bool seenSoon(const std::vector<Vec3>& spots, float horizon) const;
     bool routeAheadSeen() const;
+    // The enemy comes straight at the bot from near by, with no wall between.
+    bool comingStraight() const;
     bool findRefuge(bool hunted, Refuge& out);
     bool tryHide();
     bool hurry() const;

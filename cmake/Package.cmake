@@ -16,5 +16,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://hushmoor.example.com/")
 # Libraries from what the programs link (dpkg-shlibdeps); the font is read as a file.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(HM_DEB_DEPENDS fonts-dejavu-core)
+set(HM_DEB_RECOMMENDS "")
+if(HUSHMOOR_DESKTOP)
+  # SDL opens the GL context through GLX (X11) or EGL (Wayland), loaded at run time, so the
+  # linked libraries do not name them; they bring the system's GL driver with them.
+  list(APPEND HM_DEB_DEPENDS libgl1 libegl1)
+  # Store pages open in the desktop's browser through xdg-open.
+  list(APPEND HM_DEB_RECOMMENDS xdg-utils)
+endif()
+if(HUSHMOOR_ADS)
+  # The remote switch is fetched over https; without the certificates it fails as if offline.
+  list(APPEND HM_DEB_RECOMMENDS ca-certificates)
+endif()
+list(JOIN HM_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+list(JOIN HM_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 include(CPack)

@@ -1,5 +1,6 @@
 #include "platform/nav/NavAgent.h"
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -26,10 +27,20 @@ const NavMesh* NavSurface::mesh() {
     gatherOnce();
     if (indices.size() < 3) return nullptr;
     mesh_ = std::make_unique<NavMesh>();
+    const auto started = std::chrono::steady_clock::now();
     if (!mesh_->build(vertices, indices, obstacleIndices, settings)) {
         logLine("Navigation mesh of " + object().name() + " not built: " + mesh_->error());
         mesh_.reset();
         return nullptr;
+    }
+    // Where a mesh could have been read, the log tells whether it was: a packager sees a shipped
+    // mesh that no longer matches its level, a player why a first load took longer.
+    if (!mesh_->readFrom().empty()) {
+        logLine("Navigation mesh of " + object().name() + " read from " + mesh_->readFrom());
+    } else if (navMeshKeptOnDisk()) {
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        logLine("Navigation mesh of " + object().name() + " built in " + std::to_string(took.count()) + " ms");
     }
     return mesh_.get();
 }

@@ -490,7 +490,7 @@ bool NavMesh::ready() const {
 }
 void NavMesh::clear() {
     detour_.reset();
-    fromCache_ = false;
+    readFrom_.clear();
 }
 int NavMesh::polygonCount() const {
     return detour_ ? detour_->polygonCount : 0;
@@ -521,7 +521,7 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
         int size = 0, polygons = 0;
         if (unsigned char* kept = readCached(*directory, key, size, polygons)) {
             if (adopt(kept, size, polygons)) {
-                fromCache_ = true;
+                readFrom_ = *directory;
                 return true;
             }
             clear();
@@ -586,6 +586,10 @@ void setNavMeshCacheDirectory(std::string directory) {
 
 void setNavMeshBakedDirectory(std::string directory) {
     g_bakedDirectory = std::move(directory);
+}
+
+bool navMeshKeptOnDisk() {
+    return !g_bakedDirectory.empty() || !g_cacheDirectory.empty();
 }
 
 bool NavMesh::locate(const glm::vec3& point, NavPoint& result) const {

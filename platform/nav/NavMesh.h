@@ -67,7 +67,9 @@ class NavMesh {
                const std::vector<int>& obstacleIndices, const NavBuildSettings& settings = {});
     const std::string& error() const { return error_; }
     // The last build found the same mesh kept on disk (see setNavMeshCacheDirectory) and took it.
-    bool fromCache() const { return fromCache_; }
+    bool fromCache() const { return !readFrom_.empty(); }
+    // The folder it took it from (the baked meshes' or the cache), "" when it built the mesh.
+    const std::string& readFrom() const { return readFrom_; }
     bool ready() const;
     void clear();
 
@@ -109,7 +111,7 @@ class NavMesh {
 
   private:
     bool adopt(unsigned char* data, int dataSize, int polygonCount);  // takes the data
-    bool fromCache_ = false;
+    std::string readFrom_;
     NavBuildSettings settings_;
     std::string error_;
     glm::vec3 searchExtents_{1.5f, 1.2f, 1.5f};
@@ -125,5 +127,7 @@ void setNavMeshCacheDirectory(std::string directory);
 // cache and never written; "" (the default) for none. Each is taken only under the key of the
 // geometry it is built from, so a level changed since is built as if none were there.
 void setNavMeshBakedDirectory(std::string directory);
+// Whether either folder is set, so a build may have read its mesh instead of building it.
+bool navMeshKeptOnDisk();
 
 }  // namespace hm

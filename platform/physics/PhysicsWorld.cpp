@@ -15,6 +15,8 @@ namespace {
 
 PhysicsWorld* g_world = nullptr;
 
+constexpr float kRestSeconds = 1.0f;
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), parts_(std::make_unique<PhysicsParts>()) {
@@ -26,6 +28,10 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), parts_(std::make_u
     // Static colliders are updated by us when they move, not every step by Bullet.
     w.setForceUpdateAllAabbs(false);
     w.getPairCache()->setOverlapFilterCallback(&parts_->filter);
+    // A body slower than Bullet's thresholds (0.8 m/s, 1 rad/s) for this long falls asleep, and a
+    // pile only when all of it has. Bullet's 2 s kept a pile the enemy had brushed simulated for
+    // seconds after it lay still; a thrown item that slows that much has landed.
+    gDeactivationTime = kRestSeconds;
     engine.addSubsystem(this);
     // Colliders already live in the scene join now.
     if (Scene* s = engine.scene()) {

@@ -176,6 +176,42 @@ TEST(ThrowingTest, PowerFollowsTheDistance) {
     EXPECT_FALSE(ItemHand::solve(Vec3(0, 1.3f, 0), Vec3(2, 3.5f, 0), 0, power, flight));
 }
 
+// An item to carry is taken only from beside the way ahead: one a step off it is taken, one
+// behind the player or far off the way is not.
+TEST(ThrowingTest, TakesOnlyAnItemBesideTheWayAhead) {
+    BotSession session(1, 1, gameOptions());
+    ASSERT_EQ(session.error(), "");
+    Engine& engine = session.engine();
+    ASSERT_EQ(goTo(engine, "Waypoints/LivingRoom"), "");
+    engine.runFrame(1.0 / 60);
+    PlayerBot& bot = session.bot();
+    const BotSenses& senses = bot.senses();
+    const Vec3 feet = senses.feet();
+    // The way west along the living room; every loose item of the house moved out of the way but
+    // one, placed on the floor where the case wants it.
+    const std::vector<Vec3> way{feet, feet + Vec3(-3.5f, 0, 0)};
+    ASSERT_GE(senses.items().size(), 2u);
+    for (Object* item : senses.items()) item->setPosition(Vec3(-50, -20, -50));
+    Object* item = senses.items().front();
+    struct Case {
+        Vec3 offset;
+        bool taken;
+    };
+    const Case cases[] = {
+        {Vec3(-2.0f, 0.05f, 0.6f), true},    // ahead, a step aside
+        {Vec3(1.5f, 0.05f, 0.0f), false},    // behind
+        {Vec3(-2.0f, 0.05f, 1.9f), false},   // ahead, but well off the way
+    };
+    ItemHand hand;
+    for (const Case& c : cases) {
+        item->setPosition(feet + c.offset);
+        engine.runFrame(1.0 / 60);
+        std::vector<Vec3> route;
+        Object* found = hand.findItem(senses, bot.routes(), 6.0f, way, route);
+        EXPECT_EQ(found == item, c.taken) << c.offset.x << " " << c.offset.z;
+    }
+}
+
 // With an item in its hands, the bot throws it at the enemy that comes for it and stuns it before
 // it is within reach.
 TEST(ThrowingTest, AThrownItemStunsTheEnemyComingAtIt) {

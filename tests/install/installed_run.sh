@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a DESTDIR outside the build tree and runs the installed programs, which
 # must find everything in the install tree: out of the build tree the source tree is out of reach.
-# usage: installed_run.sh CMAKE BUILD_DIR SCENARIO DESKTOP(0|1) ADS(0|1) VERSION
+# usage: installed_run.sh CMAKE BUILD_DIR SCENARIO DESKTOP(0|1) ADS(0|1) VERSION [WINDOW(0|1)]
 set -euo pipefail
-cmake=$1 build=$2 scenario=$3 desktop=$4 ads=$5 version=$6
+cmake=$1 build=$2 scenario=$3 desktop=$4 ads=$5 version=$6 window=${7:-0}
 work=$(mktemp -d "${TMPDIR:-/tmp}/hm-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -38,6 +38,28 @@ if [ "$desktop" = 1 ]; then
   out=$("$usr/bin/hushmoor" --version)
   [ "${out%%$'\n'*}" = "hushmoor $version" ] || fail "--version said: $out"
   [ -f "$usr/share/man/man6/hushmoor.6.gz" ] || fail "no man page"
+fi
+
+# The installed game takes a level's mesh from the baked ones, and builds it when the baked one
+# does not check out. It needs a window; the GL driver's threads upset the leak checker at exit.
+play_level1() {
+  rm -rf "$work/data"
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    "$usr/bin/hushmoor" --data-dir "$work/data" --scene 1 --frames 3 --size 320x180 >"$work/game.out" 2>&1 ||
+    fail "the installed game: $(cat "$work/game.out")"
+}
+kept() { find "$work/data/cache" -name 'navmesh-*.bin' 2>/dev/null | wc -l; }
+if [ "$desktop" = 1 ] && [ "$window" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+  play_level1
+  grep -q "^Navigation mesh of .* read from .*/share/hushmoor/navmesh$" "$work/data/log.txt" ||
+    fail "level 1 did not read its baked mesh: $(cat "$work/data/log.txt")"
+  [ "$(kept)" = 0 ] || fail "level 1's mesh was built and kept although it was baked"
+  # Every baked mesh damaged: level 1 builds its own, keeps it, and plays.
+  for mesh in "$usr"/share/hushmoor/navmesh/navmesh-*.bin; do head -c 64 "$mesh" >"$mesh.cut" && mv "$mesh.cut" "$mesh"; done
+  play_level1
+  grep -q "^Navigation mesh of .* built in [0-9]* ms$" "$work/data/log.txt" ||
+    fail "level 1 did not build its mesh past a damaged one: $(cat "$work/data/log.txt")"
+  [ "$(kept)" = 1 ] || fail "level 1's built mesh was not kept"
 fi
 
 # A program copied out of the build tree without its data does not reach into the source tree:

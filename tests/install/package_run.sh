@@ -20,7 +20,7 @@ for lib in libc6 libstdc++6 libbullet libtomlplusplus; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 if [ "$desktop" = 1 ]; then
-  for lib in libsdl2 libopenal1 libfreetype6 libfontconfig1 fonts-dejavu-core; do
+  for lib in libsdl2 libopenal1 libfreetype6 libfontconfig1 fonts-dejavu-core libgl1 libegl1; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
   done
 fi

@@ -111,8 +111,9 @@ TEST_F(BodyTest, MoreRestingBodiesThanTheContactPoolsHoldAllStayOnTheFloor) {
         for (int i = 0; i < kContactPoolSize + 44; ++i)
             balls.push_back(ball(s, "Ball" + std::to_string(i), Vec3(-18 + 0.6f * (i % 60), 1, -18 + 0.6f * (i / 60))));
     });
-    run(100);
+    run(40);  // landed, and not yet asleep
     EXPECT_GT(world->bullet().getDispatcher()->getNumManifolds(), kContactPoolSize);
+    run(60);
     for (RigidBody* b : balls) {
         SCOPED_TRACE(b->object().name());
         EXPECT_NEAR(b->object().position().y, 0.2f, 0.02f);
