@@ -166,7 +166,8 @@ void UiPainter::drawOver() {
 }
 
 bool UiPainter::sameAsLastFrame() const {
-    return lastVertices_.size() == vertices_.size() && textures_ == lastTextures_ &&
+    if (lastVertices_.size() != vertices_.size() || textures_ != lastTextures_) return false;
+    return vertices_.empty() ||
            std::memcmp(vertices_.data(), lastVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0;
 }
 
