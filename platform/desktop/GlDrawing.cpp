@@ -196,6 +196,8 @@ void GlRenderer::drawDepthPass() {
     for (const Draw& d : depthSorted_) draw(d, false);
     depthOnly_ = false;
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Let the rasteriser start on the depth while the colour pass is sent.
+    glFlush();
 }
 
 GLuint gldetail::makeNoiseTexture() {

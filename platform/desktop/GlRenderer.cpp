@@ -26,6 +26,8 @@ using namespace gldetail;
 
 namespace {
 
+constexpr int kDrawsPerFlush = 30;            // colour draws sent to the rasteriser at a time
+
 double millisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
@@ -432,12 +434,12 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     // In a map the cuts go over the house and under what moves (drawn after them, as it is over
     // a canvas).
     const bool cuts = mapMode && mapPart_ != MapPart::Moving;
-    // The whole view goes to the rasteriser at once (see the flush below): each flush wakes and
-    // parks all its threads and makes each of them visit its tiles again, which cost more than
-    // what sending the view in parts let them start on early.
+    int sent = 0;
     for (const Draw& d : opaque_) {
         if (cuts && d.placement >= 0) continue;
         draw(d, mapMode);
+        // Sent in parts, so the rasteriser shades one part while the next is being sent.
+        if (!mapMode && ++sent % kDrawsPerFlush == 0) glFlush();
     }
 
     if (cuts && !opaque_.empty()) {
@@ -454,8 +456,6 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
-    // The rasteriser shades the view while the interface is laid out.
-    if (!mapMode) glFlush();
 }
 
 bool GlRenderer::readPixels(Picture& out) const {
