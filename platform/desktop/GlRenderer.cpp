@@ -251,10 +251,17 @@ void GlRenderer::drawScene(const Scene* scene) {
                         [this](const std::string& name) { return texture(name); });
     if (debugOverlay_) drawOverlay();
 
+    // The interface's layer is brought up to date (only where it changed) before the window.
+    painter_.end();
+    current_ = nullptr;  // the painter used programs of its own
+
     // The window from here on: the last frame may still be being shown from it.
     if (beforeWindowDraw_) beforeWindowDraw_();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
     if (viewDrawn) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.framebuffer);
         glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
@@ -265,13 +272,10 @@ void GlRenderer::drawScene(const Scene* scene) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    painter_.end();
-    current_ = nullptr;  // the painter used a program of its own
-    glDisable(GL_BLEND);
+    if (painter_.layered())
+        painter_.composite();
+    else
+        painter_.drawOver();
     if (scene) drawTextureCameras(false);
     building_.drawCalls = building_.sceneDrawCalls + painter_.drawCalls();
     building_.staticBatches = int(blocks_.size());
@@ -282,7 +286,10 @@ void GlRenderer::drawScene(const Scene* scene) {
     building_.renderMs = stats_.renderMs;
     stats_ = building_;
     // Glyphs of a full atlas start again next frame rather than in the middle of this one.
-    if (font_.atlasFull()) font_.reset();
+    if (font_.atlasFull()) {
+        font_.reset();
+        painter_.invalidate();  // the layer's glyphs came from places that now hold others
+    }
 }
 
 void GlRenderer::setViewScale(float scale) {

@@ -683,4 +683,23 @@ void main() {
 }
 )";
 
+// The interface's layer over the window, tile by tile; its colour is already multiplied by its
+// coverage.
+const char* const kUiCompositeVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;  // pixels, GL's rows (bottom-left origin)
+uniform vec2 uScreen;
+void main() {
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiCompositeFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uLayer;
+out vec4 fragColor;
+void main() {
+    fragColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0);
+}
+)";
+
 }  // namespace hm::shaders

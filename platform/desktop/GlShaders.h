@@ -24,5 +24,7 @@ extern const char* const kMapVertex;
 extern const char* const kMapFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
+extern const char* const kUiCompositeVertex;
+extern const char* const kUiCompositeFragment;
 
 }  // namespace hm::shaders

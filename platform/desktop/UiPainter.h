@@ -1,6 +1,7 @@
 #pragma once
 #include <GLES3/gl3.h>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -17,9 +18,14 @@ struct PixelRect {
 };
 
 // Draws the interface: rounded panels with borders, discs and rings, pictures from textures and
-// text from the font atlas. Everything between begin() and end() goes out at end(), in one upload
-// and as few draw calls as the textures allow. Colours are display values (already sRGB),
-// alpha-blended.
+// text from the font atlas. Colours are display values (already sRGB), alpha-blended.
+//
+// The interface goes into a layer of the screen's size, kept from frame to frame: end() compares
+// the frame's quads with the last frame's and draws again only the part of the layer where they
+// differ (in one upload and as few draw calls as the textures allow), and composite() lays the
+// layer over what the window shows, only on the tiles the interface reaches into. Most frames change a few small things or nothing, and
+// drawing the layer costs about what the whole interface would. Pictures of the renderer's
+// textures are drawn again every frame: their pixels change under the same texture.
 class UiPainter {
   public:
     UiPainter() = default;
@@ -30,7 +36,17 @@ class UiPainter {
     bool initialize(std::string& error);
 
     void begin(int screenWidth, int screenHeight);
+    // Brings the layer up to date. May leave the layer's framebuffer bound.
     void end();
+    // Whether this frame's interface goes through the layer: it draws something, and no more than
+    // three see-through quads lie over one point (see end()).
+    bool layered() const { return quadCount_ > 0 && !direct_; }
+    // The layer over the bound framebuffer (the screen's size), where it holds anything.
+    void composite();
+    // When not layered: the frame's quads straight over the bound framebuffer.
+    void drawOver();
+    // The next end() draws the whole layer again (the font's atlas was laid out anew).
+    void invalidate() { layerValid_ = false; }
 
     void panel(const PixelRect& r, const Vec4& color, float cornerRadius = 0, float border = 0);
     // A panel filled clockwise from twelve o'clock by fill (0..1).
@@ -50,6 +66,8 @@ class UiPainter {
                  int horizontal, int vertical, bool wrap = true);
 
     int drawCalls() const { return drawCalls_; }  // since begin()
+    // Pixels of the layer drawn again by the last end(), for tests and figures.
+    int64_t redrawnPixels() const { return redrawnPixels_; }
 
   private:
     struct Vertex {
@@ -64,12 +82,29 @@ class UiPainter {
         GLuint texture;
         size_t firstQuad, quads;
     };
+    // A rectangle of the layer in GL's rows (from the bottom), ends exclusive.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        int64_t area() const { return empty() ? 0 : int64_t(x1 - x0) * (y1 - y0); }
+    };
     void quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const Vec4& shape,
               Vec2 outline);
-    void closeBatch();
+    bool sizeLayer();
+    bool live(GLuint texture) const;
+    // The parts of the layer where this frame's quads differ from the last frame's.
+    void findChanges();
+    bool sameAsLastFrame() const;
+    bool deepStack() const;
+    void addChange(Box box);
+    Box boxOf(const Vertex* quad) const;
+    // Clears the box in the layer and draws this frame's quads that reach into it; without
+    // clearing, draws them all.
+    void redraw(const Box& box, bool clear);
+    void flush();
+    void coverTiles();
     // Breaks text into lines_ for a box this wide; returns the widest line's width.
     float layOut(Font& font, std::string_view utf8, float boxWidth, int pixelSize, bool wrap);
-    void drawAll();
     void uploadFontAtlas(Font& font);
 
     GlProgram program_;
@@ -78,10 +113,21 @@ class UiPainter {
     uint64_t fontVersion_ = ~0ull;
     const Font* uploadedFont_ = nullptr;
     Font* pendingFont_ = nullptr;
-    std::vector<Vertex> vertices_;
+    std::vector<Vertex> vertices_, lastVertices_;
+    std::vector<GLuint> textures_, lastTextures_;  // each quad's
     std::vector<Batch> batches_;
-    size_t batchStart_ = 0;  // first quad of the open batch
-    GLuint batchTexture_ = 0;
+    size_t quadCount_ = 0;
+    GlProgram compositeProgram_;
+    GLint layerLocation_ = -1, compositeScreenLocation_ = -1;
+    GLuint compositeVao_ = 0, compositeBuffer_ = 0, layerTexture_ = 0, layerFramebuffer_ = 0;
+    std::vector<uint8_t> coveredTiles_;
+    std::vector<Vec2> tileVertices_;  // runs of covered tiles, two triangles each, in GL's pixels
+    int layerWidth_ = 0, layerHeight_ = 0;
+    bool layerValid_ = false, direct_ = false;
+    int64_t redrawnPixels_ = 0;
+    std::vector<Vertex> drawing_;  // the quads of one redraw, as uploaded
+    std::vector<Box> changes_;
+    GLuint batchTexture_ = 0;  // of the open batch, the last in batches_
     int screenWidth_ = 1, screenHeight_ = 1;
     int drawCalls_ = 0;
     struct Line {

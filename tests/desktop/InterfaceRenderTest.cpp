@@ -253,6 +253,52 @@ TEST_F(InterfaceRender, ImageNamedMinimapShowsTheMinimapTexture) {
     EXPECT_GT(differingShare(rightHalf, crop(texture, {128, 0, 128, 256}), 24), 0.5);
 }
 
+TEST_F(InterfaceRender, KeptLayerIsDrawnAgainOnlyWhereTheInterfaceChanged) {
+    Image* backing = nullptr;
+    TextLabel *caption = nullptr, *hint = nullptr;
+    load([&](Scene& s) {
+        Object* root = canvas(s);
+        backing = widget<Image>(s, root, "Backing", {-300, 200}, {420, 100});
+        backing->color = {0.2f, 0.1f, 0.1f};
+        backing->alpha = 0.6f;
+        caption = widget<TextLabel>(s, root, "Caption", {-300, 200}, {420, 100});
+        hint = widget<TextLabel>(s, root, "Hint", {300, -200}, {420, 100});
+        caption->text = "A door closes nearby";
+        hint->text = "Hide in the wardrobe";
+        caption->fontSize = hint->fontSize = 36;
+    });
+    UiPainter& painter = renderer->painter();
+    const Picture first = frame();
+    const int64_t screen = int64_t(first.width) * first.height;
+    const Rect captionRect = rectOf(*caption), hintRect = rectOf(*hint);
+
+    // Nothing changed: nothing is drawn again, and the window shows the same.
+    const Picture still = frame();
+    EXPECT_EQ(painter.redrawnPixels(), 0);
+    EXPECT_EQ(differingShare(first, still, 0), 0.0);
+
+    // New words show the frame they change in; only around them is drawn again.
+    caption->text = "Heavy footsteps to the right";
+    const Picture changed = frame();
+    EXPECT_GT(differingShare(crop(first, captionRect), crop(changed, captionRect)), 0.02);
+    EXPECT_EQ(differingShare(crop(first, hintRect), crop(changed, hintRect), 0), 0.0);
+    EXPECT_GT(painter.redrawnPixels(), 0);
+    EXPECT_LT(painter.redrawnPixels(), screen / 8);
+    // ... and the patched layer is what drawing it whole gives.
+    painter.invalidate();
+    EXPECT_EQ(differingShare(changed, frame(), 0), 0.0);
+    EXPECT_EQ(painter.redrawnPixels(), screen);
+
+    // A fade step (the panel under the caption) and a label taken away show at once too.
+    backing->alpha = 0.3f;
+    hint->object().setActive(false);
+    const Picture faded = frame();
+    EXPECT_GT(differingShare(crop(changed, captionRect), crop(faded, captionRect)), 0.3);
+    EXPECT_EQ(inkPixels(crop(faded, hintRect)), 0);
+    painter.invalidate();
+    EXPECT_EQ(differingShare(faded, frame(), 0), 0.0);
+}
+
 TEST_F(InterfaceRender, DebugOverlayShowsTimingsOnTop) {
     load([&](Scene& s) { buildDemoRoom(s); });
     Picture plain = frame();
