@@ -27,7 +27,8 @@ list(APPEND HM_ENGINE_SOURCES ${CMAKE_BINARY_DIR}/generated/BuildInfo.cpp)
 # The window, the renderer and the sound device are the desktop's, on the browser's SDL2, WebGL 2
 # and Web Audio; the screenshot writer is for the desktop's --screenshot only.
 file(GLOB HM_WINDOW_SOURCES CONFIGURE_DEPENDS platform/desktop/*.cpp)
-list(FILTER HM_WINDOW_SOURCES EXCLUDE REGEX "/(Screenshot|SdlAddressOpener)\\.cpp$")
+# Handing idle memory back reads the process's own maps (/proc), which a page has not.
+list(FILTER HM_WINDOW_SOURCES EXCLUDE REGEX "/(Screenshot|SdlAddressOpener|ResidentMemory)\\.cpp$")
 
 set(HM_WEB_INCLUDES ${HM_WEB_DEPS}/include ${HM_WEB_DEPS}/include/bullet
   ${HM_WEB_DEPS}/include/recastnavigation ${HM_WEB_DEPS}/include/freetype2 ${HM_WEB_DEPS}/include/SDL2)

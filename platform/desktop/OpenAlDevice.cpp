@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/efx.h>
+#ifndef __EMSCRIPTEN__
+#include <AL/efx.h>  // the browser's OpenAL has no effects at all
+#endif
 
 #include <algorithm>
 #include <unordered_map>
@@ -148,7 +150,11 @@ std::unique_ptr<AudioDevice> openSoundDevice(std::string& error) {
     }
     // No effect sends: the game sets up no effects, and each of the mixer's voices would carry
     // buffers for them (most of a megabyte in all).
+#ifdef __EMSCRIPTEN__
+    const ALCint* attributes = nullptr;
+#else
     const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+#endif
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
