@@ -106,6 +106,20 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
     const Vec3 feet = senses.feet();
     gaveUpLeafFor_ -= dt;
 
+    passCorners(senses, feet);
+    if (next_ >= corners_.size()) {
+        controls.setMove(Vec2(0));
+        controls.setRun(false);
+        state_ = State::Arrived;
+        return state_;
+    }
+
+    if (dealWithDoorAhead(senses, controls, feet, dt) || dealWithLeafInWay(senses, controls, feet, dt)) return state_;
+    walkOn(senses, controls, feet, dt, run);
+    return state_;
+}
+
+void PathFollower::passCorners(const BotSenses& senses, const Vec3& feet) {
     // Corners passed: near enough, or gone by (the next leg is shorter from here than from it).
     while (next_ < corners_.size()) {
         const bool last = next_ + 1 == corners_.size();
@@ -131,13 +145,9 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
         }
         break;
     }
-    if (next_ >= corners_.size()) {
-        controls.setMove(Vec2(0));
-        controls.setRun(false);
-        state_ = State::Arrived;
-        return state_;
-    }
+}
 
+bool PathFollower::dealWithDoorAhead(const BotSenses& senses, BotControls& controls, const Vec3& feet, float dt) {
     // A door on the next stretch: open it first.
     remaining(feet, scratch_);
     int door = -1;
@@ -162,7 +172,7 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
             controls.setRun(false);
             blockedDoor_ = door;
             state_ = State::Padlocked;
-            return state_;
+            return true;
         }
         if (doorAt <= kDoorStandOff + 0.1f) {
             controls.setMove(Vec2(0));
@@ -183,10 +193,14 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
             }
             sinceCheck_ = 0;
             checkPoint_ = feet;
-            return state_;
+            return true;
         }
     }
 
+    return false;
+}
+
+bool PathFollower::dealWithLeafInWay(const BotSenses& senses, BotControls& controls, const Vec3& feet, float dt) {
     // An open leaf across the next stretch (the floor plan has no doors in it): shut it, then it is
     // opened again from square in front of its gap and walked straight through.
     if (leafInWay_ < 0)
@@ -226,9 +240,13 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
         }
         sinceCheck_ = 0;
         checkPoint_ = feet;
-        return state_;
+        return true;
     }
 
+    return false;
+}
+
+void PathFollower::walkOn(const BotSenses& senses, BotControls& controls, const Vec3& feet, float dt, bool run) {
     // Walk toward the next corner, looking along the way.
     const Vec3 target = corners_[next_];
     Vec3 dir(target.x - feet.x, 0, target.z - feet.z);
@@ -267,7 +285,6 @@ PathFollower::State PathFollower::update(const BotSenses& senses, BotControls& c
             stalls_ = 0;
         }
     }
-    return state_;
 }
 
 }  // namespace hm

@@ -52,6 +52,13 @@ class PathFollower {
     bool onFlight() const;
 
   private:
+    // The steps of one frame's walk.
+    void passCorners(const BotSenses& senses, const Vec3& feet);
+    // A shut door on the next stretch, or an open leaf across it: true while this frame goes to it.
+    bool dealWithDoorAhead(const BotSenses& senses, BotControls& controls, const Vec3& feet, float dt);
+    bool dealWithLeafInWay(const BotSenses& senses, BotControls& controls, const Vec3& feet, float dt);
+    void walkOn(const BotSenses& senses, BotControls& controls, const Vec3& feet, float dt, bool run);
+
     std::vector<Vec3> corners_;
     size_t next_ = 0;
     float arriveRadius_ = 0.3f;

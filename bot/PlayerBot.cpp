@@ -620,15 +620,7 @@ void PlayerBot::stepDone() {
 }
 
 void PlayerBot::actTask(float dt) {
-    if (walkOnly_) {
-        if (!routeValid_ && !planTo(walkGoal_, 0.3f)) {
-            controls_.setMove(Vec2(0));
-            return;
-        }
-        const auto state = follower_.update(senses_, controls_, dt, false);
-        if (state == PathFollower::State::Stuck) routeValid_ = false;
-        return;
-    }
+    if (walkOnly_) return actWalkOnly(dt);
     if (step_ >= steps_.size()) {
         controls_.setMove(Vec2(0));
         controls_.setRun(false);
@@ -636,45 +628,7 @@ void PlayerBot::actTask(float dt) {
     }
     const TaskStep step = steps_[step_];
 
-    // Done yet?
-    switch (step.kind) {
-        case TaskStep::Kind::Collect:
-            if (!senses_.present(step.object)) return stepDone();
-            break;
-        case TaskStep::Kind::OpenPadlock:
-            if (!padlockFor(step)) return stepDone();
-            break;
-        case TaskStep::Kind::UseAt: {
-            const bool offered = step.object == "ActivateObj" ? senses_.activateOffered() : senses_.deactivateOffered();
-            if (offered) {
-                controls_.setMove(Vec2(0));
-                if (controls_.click(step.object == "ActivateObj" ? kActivateButton : kDeactivateButton).empty())
-                    return stepDone();
-            }
-            break;
-        }
-        case TaskStep::Kind::Survive: {
-            // Ten seconds to live through: a bed if there is one near, else out of sight.
-            if (senses_.hidden()) return setMode(Mode::Hidden);
-            if (tryHide()) return;
-            if (!routeValid_) {
-                Refuge r;
-                if (findRefuge(true, r)) {
-                    follower_.start(r.route, 0.2f);
-                    routeValid_ = true;
-                } else {
-                    controls_.setMove(Vec2(0));
-                    return;
-                }
-            }
-            const auto state = follower_.update(senses_, controls_, dt, senses_.chaseMusic());
-            if (state == PathFollower::State::Arrived) controls_.setMove(Vec2(0, 0.5f));
-            else if (state != PathFollower::State::Walking) routeValid_ = false;
-            return;
-        }
-        case TaskStep::Kind::Enter: break;
-    }
-
+    if (settleTaskStep(step, dt)) return;
     if (!reentering_ && arm(dt)) return;
 
     Vec3 target;
@@ -683,25 +637,7 @@ void PlayerBot::actTask(float dt) {
         controls_.setMove(Vec2(0));
         return;
     }
-    // A place whose button did not come up (the bot stood in it when the item came): out and in.
-    if (reentering_) {
-        if (!follower_.active()) {
-            Vec3 away = senses_.feet() - target;
-            away.y = 0;
-            away = glm::length(away) > 0.1f ? glm::normalize(away) : Vec3(1, 0, 0);
-            std::vector<Vec3> route;
-            if (!routes_.plan(senses_.feet(), routes_.slide(senses_.feet(), target + away * 3.0f), route, false)) {
-                reentering_ = false;
-                return;
-            }
-            follower_.start(route);
-        }
-        if (follower_.update(senses_, controls_, dt, false) != PathFollower::State::Walking) {
-            reentering_ = false;
-            routeValid_ = false;
-        }
-        return;
-    }
+    if (reentering_) return reenter(target, dt);
     if (!routeValid_) {
         if (!planTo(target, arrive)) {
             controls_.setMove(Vec2(0));
@@ -729,6 +665,92 @@ void PlayerBot::actTask(float dt) {
     }
 
     // At the step's place.
+    actAtStepPlace(step, target, dt);
+}
+
+void PlayerBot::actWalkOnly(float dt) {
+    if (!routeValid_ && !planTo(walkGoal_, 0.3f)) {
+        controls_.setMove(Vec2(0));
+        return;
+    }
+    const auto state = follower_.update(senses_, controls_, dt, false);
+    if (state == PathFollower::State::Stuck) routeValid_ = false;
+}
+
+// Whether the step is done or needs no walk this frame (an offer to take, ten seconds to live
+// through): true when this frame goes to it.
+bool PlayerBot::settleTaskStep(const TaskStep& step, float dt) {
+    switch (step.kind) {
+        case TaskStep::Kind::Collect:
+            if (!senses_.present(step.object)) {
+                stepDone();
+                return true;
+            }
+            break;
+        case TaskStep::Kind::OpenPadlock:
+            if (!padlockFor(step)) {
+                stepDone();
+                return true;
+            }
+            break;
+        case TaskStep::Kind::UseAt: {
+            const bool offered = step.object == "ActivateObj" ? senses_.activateOffered() : senses_.deactivateOffered();
+            if (offered) {
+                controls_.setMove(Vec2(0));
+                if (controls_.click(step.object == "ActivateObj" ? kActivateButton : kDeactivateButton).empty()) {
+                    stepDone();
+                    return true;
+                }
+            }
+            break;
+        }
+        case TaskStep::Kind::Survive: {
+            // Ten seconds to live through: a bed if there is one near, else out of sight.
+            if (senses_.hidden()) {
+                setMode(Mode::Hidden);
+                return true;
+            }
+            if (tryHide()) return true;
+            if (!routeValid_) {
+                Refuge r;
+                if (findRefuge(true, r)) {
+                    follower_.start(r.route, 0.2f);
+                    routeValid_ = true;
+                } else {
+                    controls_.setMove(Vec2(0));
+                    return true;
+                }
+            }
+            const auto state = follower_.update(senses_, controls_, dt, senses_.chaseMusic());
+            if (state == PathFollower::State::Arrived) controls_.setMove(Vec2(0, 0.5f));
+            else if (state != PathFollower::State::Walking) routeValid_ = false;
+            return true;
+        }
+        case TaskStep::Kind::Enter: break;
+    }
+    return false;
+}
+
+// A place whose button did not come up (the bot stood in it when the item came): out and in.
+void PlayerBot::reenter(const Vec3& target, float dt) {
+    if (!follower_.active()) {
+        Vec3 away = senses_.feet() - target;
+        away.y = 0;
+        away = glm::length(away) > 0.1f ? glm::normalize(away) : Vec3(1, 0, 0);
+        std::vector<Vec3> route;
+        if (!routes_.plan(senses_.feet(), routes_.slide(senses_.feet(), target + away * 3.0f), route, false)) {
+            reentering_ = false;
+            return;
+        }
+        follower_.start(route);
+    }
+    if (follower_.update(senses_, controls_, dt, false) != PathFollower::State::Walking) {
+        reentering_ = false;
+        routeValid_ = false;
+    }
+}
+
+void PlayerBot::actAtStepPlace(const TaskStep& step, const Vec3& target, float dt) {
     atGoalFor_ += dt;
     switch (step.kind) {
         case TaskStep::Kind::Collect:

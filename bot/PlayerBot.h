@@ -64,6 +64,10 @@ class PlayerBot {
 
     void assess();
     void actTask(float dt);
+    void actWalkOnly(float dt);
+    bool settleTaskStep(const TaskStep& step, float dt);
+    void reenter(const Vec3& target, float dt);
+    void actAtStepPlace(const TaskStep& step, const Vec3& target, float dt);
     void actHold(float dt);
     void actEvade(float dt);
     void actFlee(float dt);
