@@ -15,6 +15,85 @@
 #include "platform/web/WebRequest.h"
 #include "player/ScenarioPlayer.h"
 
+namespace {
+
+// Builds every scene of the build list and prints each error; true when all build.
+bool checkEveryScene(const std::string& contentDir) {
+    std::vector<std::string> messages;
+    bool ok;
+    {
+        // The game's types and clips must be known for scene data to name them.
+        hm::Engine engine;
+        std::string error;
+        ok = hm::setUpGame(engine, contentDir, error) != nullptr;
+        if (!ok) messages.push_back(error);
+    }
+    ok = hm::checkAllContent(contentDir, messages) && ok;
+    for (auto& m : messages) std::printf("%s\n", m.c_str());
+    std::printf(ok ? "content: every scene builds\n" : "content: %zu problem(s)\n", messages.size());
+    return ok;
+}
+
+// Plays each level once for every seed with the player bot; the exit code: 0 when it won every game.
+int playWithBot(const std::vector<int>& botLevels, uint64_t firstSeed, uint64_t lastSeed, double botTime,
+                bool botTrace, const hm::ScenarioOptions& options, const std::string& contentDir) {
+    hm::BotRunOptions bot;
+    bot.frameTime = options.frameTime;
+    bot.maxSeconds = botTime;
+    bot.setUp = [&](hm::Engine& engine, std::string& error) -> std::shared_ptr<void> {
+        return hm::setUpGame(engine, contentDir, error);
+    };
+    const bool several = botLevels.size() > 1 || lastSeed > firstSeed;
+    bot.progress = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    if (botTrace) bot.trace = bot.progress;
+    std::vector<hm::BotResult> results;
+    bool error = false;
+    for (int level : botLevels)
+        for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
+            results.push_back(hm::runBotLevel(level, seed, bot));
+            error = error || results.back().outcome == hm::BotResult::Outcome::Error;
+            std::printf("%s\n", hm::describe(results.back()).c_str());
+            std::fflush(stdout);
+        }
+    if (several) std::printf("\n%s", hm::botTable(results).c_str());
+    if (error) return 2;
+    for (auto& r : results)
+        if (r.outcome != hm::BotResult::Outcome::Won) return 1;
+    return 0;
+}
+
+// Runs the scripts, each in a fresh process state; the exit code: 0 when every check passed.
+int runScripts(const std::vector<std::string>& scripts, const hm::ScenarioOptions& options,
+               const std::string& contentDir) {
+    hm::ScenarioGame game;
+    bool setUpFailed = false;
+    game.setUp = [&](hm::Engine& engine) -> std::shared_ptr<void> {
+        std::string error;
+        std::shared_ptr<hm::GameServices> services = hm::setUpGame(engine, contentDir, error);
+        if (!services) {
+            std::fprintf(stderr, "hushmoor-sim: %s\n", error.c_str());
+            setUpFailed = true;
+        }
+        return services;
+    };
+    game.goTo = hm::goTo;
+    game.aim = hm::aim;
+    hm::ScenarioRunner runner(options, game);
+    int passed = 0, failed = 0;
+    bool error = false;
+    for (auto& s : scripts) {
+        hm::ScenarioResult r = runner.runFile(s);
+        passed += r.passed;
+        failed += r.failed;
+        error = error || r.scriptError || setUpFailed;
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    if (error) return 2;
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     hm::ScenarioOptions options;
     std::string contentDir, dataDir;
@@ -92,18 +171,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (checkContent) {
-        std::vector<std::string> messages;
-        bool ok;
-        {
-            // The game's types and clips must be known for scene data to name them.
-            hm::Engine engine;
-            std::string error;
-            ok = hm::setUpGame(engine, contentDir, error) != nullptr;
-            if (!ok) messages.push_back(error);
-        }
-        ok = hm::checkAllContent(contentDir, messages) && ok;
-        for (auto& m : messages) std::printf("%s\n", m.c_str());
-        std::printf(ok ? "content: every scene builds\n" : "content: %zu problem(s)\n", messages.size());
+        const bool ok = checkEveryScene(contentDir);
         if (!ok || scripts.empty()) return ok ? 0 : 2;
     }
     // Headless runs never go out to the network: every web request fails at once, the same way
@@ -116,58 +184,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (lastSeed == 0) firstSeed = lastSeed = options.seed;
-        hm::BotRunOptions bot;
-        bot.frameTime = options.frameTime;
-        bot.maxSeconds = botTime;
-        bot.setUp = [&](hm::Engine& engine, std::string& error) -> std::shared_ptr<void> {
-            return hm::setUpGame(engine, contentDir, error);
-        };
-        const bool several = botLevels.size() > 1 || lastSeed > firstSeed;
-        bot.progress = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-        if (botTrace) bot.trace = bot.progress;
-        std::vector<hm::BotResult> results;
-        bool error = false;
-        for (int level : botLevels)
-            for (uint64_t seed = firstSeed; seed <= lastSeed; ++seed) {
-                results.push_back(hm::runBotLevel(level, seed, bot));
-                error = error || results.back().outcome == hm::BotResult::Outcome::Error;
-                std::printf("%s\n", hm::describe(results.back()).c_str());
-                std::fflush(stdout);
-            }
-        if (several) std::printf("\n%s", hm::botTable(results).c_str());
-        if (error) return 2;
-        for (auto& r : results)
-            if (r.outcome != hm::BotResult::Outcome::Won) return 1;
-        return 0;
+        return playWithBot(botLevels, firstSeed, lastSeed, botTime, botTrace, options, contentDir);
     }
     if (scripts.empty()) {
         std::fprintf(stderr, "hushmoor-sim: no script to run (see --help)\n");
         return 2;
     }
 
-    hm::ScenarioGame game;
-    bool setUpFailed = false;
-    game.setUp = [&](hm::Engine& engine) -> std::shared_ptr<void> {
-        std::string error;
-        std::shared_ptr<hm::GameServices> services = hm::setUpGame(engine, contentDir, error);
-        if (!services) {
-            std::fprintf(stderr, "hushmoor-sim: %s\n", error.c_str());
-            setUpFailed = true;
-        }
-        return services;
-    };
-    game.goTo = hm::goTo;
-    game.aim = hm::aim;
-    hm::ScenarioRunner runner(options, game);
-    int passed = 0, failed = 0;
-    bool error = false;
-    for (auto& s : scripts) {
-        hm::ScenarioResult r = runner.runFile(s);
-        passed += r.passed;
-        failed += r.failed;
-        error = error || r.scriptError || setUpFailed;
-    }
-    std::printf("%d passed, %d failed\n", passed, failed);
-    if (error) return 2;
-    return failed ? 1 : 0;
+    return runScripts(scripts, options, contentDir);
 }
