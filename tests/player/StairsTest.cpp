@@ -1,50 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 
-#include "app/Game.h"
-#include "content/ContentLibrary.h"
-#include "content/ContentScenes.h"
-#include "content/HousePlan.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Object.h"
-#include "platform/core/Scene.h"
-#include "platform/physics/CapsuleMover.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/web/WebRequest.h"
-#include "player/FirstPersonController.h"
+#include "tests/world/LoadedLevel.h"
 
-namespace hm::testing {
+namespace hm::test {
 namespace {
 
 // A player who stops half-way up a flight and walks on must not stay put: wherever they stood,
 // on a step or on its nose, holding forward takes them on up. Levels 1 and 2 are the first
 // flights a player climbs; every 4 cm of each, on the middle and 0.3 m to either side.
 TEST(StairsTest, APlayerStandingAnywhereOnAFlightWalksOnUpIt) {
-    WebClient::instance().setTransport(std::make_unique<CannedWebTransport>());
-    ContentLibrary library(defaultContentDirectory());
     for (const std::string level : {"1", "2"}) {
-        ContentDiagnostics diagnostics;
-        auto file = library.load("scenes/" + level + ".toml", diagnostics);
-        ASSERT_TRUE(file) << diagnostics.joined();
         HousePlan plan;
-        ASSERT_TRUE(readHousePlan(*(*file)["house"].as_table(), level, plan, diagnostics))
-            << diagnostics.joined();
-
-        Engine engine;
-        std::string error;
-        auto services = setUpGame(engine, defaultContentDirectory(), error);
-        ASSERT_TRUE(services) << error;
-        ASSERT_TRUE(engine.loadSceneNow(level, &error)) << error;
-        engine.runFrame(1.0f / 60);
-        Object* player = engine.scene()->find("Player");
-        ASSERT_NE(player, nullptr);
-        auto* controller = player->getComponent<FirstPersonController>();
-        auto* mover = player->getComponent<CapsuleMover>();
-        ASSERT_TRUE(controller && mover);
-        engine.scene()->find("Enemy")->setActive(false);
+        ASSERT_EQ(readLevelPlan(level, plan), "");
+        LoadedLevel house;
+        ASSERT_EQ(house.load(level), "");
+        Engine& engine = house.engine;
+        auto [player, controller, mover] = house.walkerAlone();
+        ASSERT_TRUE(player && controller && mover);
 
         for (const FlightPlan& flight : plan.flights) {
             const float lower = plan.storey(flight.from)->floor, upper = plan.storey(flight.to)->floor;
@@ -77,4 +53,4 @@ TEST(StairsTest, APlayerStandingAnywhereOnAFlightWalksOnUpIt) {
 }
 
 }  // namespace
-}  // namespace hm::testing
+}  // namespace hm::test

@@ -2,30 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
-#include "app/Game.h"
-#include "content/ContentScenes.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Object.h"
-#include "platform/core/Scene.h"
-#include "platform/web/WebRequest.h"
+#include "tests/world/LoadedLevel.h"
 
-namespace hm::testing {
+namespace hm::test {
 namespace {
 
 // The player's torch lights what they aim at: its beam's middle passes close to the
 // crosshair's line from arm's length to across a room, so near a wall the light is not a disc
 // at the foot of the screen.
 TEST(TorchTest, TheBeamFollowsTheCrosshairFromArmsLengthToAcrossARoom) {
-    WebClient::instance().setTransport(std::make_unique<CannedWebTransport>());
-    Engine engine;
-    std::string error;
-    auto services = setUpGame(engine, defaultContentDirectory(), error);
-    ASSERT_TRUE(services) << error;
-    ASSERT_TRUE(engine.loadSceneNow("1", &error)) << error;
-    engine.runFrame(1.0f / 60);
+    LoadedLevel house;
+    ASSERT_EQ(house.load("1"), "");
+    Engine& engine = house.engine;
     Object* camera = engine.scene()->findPath("Player/Camera");
     Object* torch = engine.scene()->findPath("Player/Camera/Torch");
     ASSERT_TRUE(camera && torch);
@@ -48,4 +38,4 @@ TEST(TorchTest, TheBeamFollowsTheCrosshairFromArmsLengthToAcrossARoom) {
 }
 
 }  // namespace
-}  // namespace hm::testing
+}  // namespace hm::test

@@ -1,15 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "app/Game.h"
-#include "content/ContentScenes.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Object.h"
-#include "platform/core/Scene.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/web/WebRequest.h"
+#include "tests/world/LoadedLevel.h"
 
 namespace hm::test {
 namespace {
@@ -17,13 +11,9 @@ namespace {
 // The enemy sees along thin rays: a closed door must fill its doorway to the jambs and the
 // lintel, or it looks through the slit beside the leaf at a player standing in line with it.
 TEST(DoorwayGapTest, AClosedDoorStopsEveryRayThroughItsDoorwayEvenAtTheEdges) {
-    WebClient::instance().setTransport(std::make_unique<CannedWebTransport>());
-    Engine engine;
-    std::string error;
-    auto services = setUpGame(engine, defaultContentDirectory(), error);
-    ASSERT_TRUE(services) << error;
-    ASSERT_TRUE(engine.loadSceneNow("1", &error)) << error;
-    engine.runFrame(1.0f / 60);
+    LoadedLevel house;
+    ASSERT_EQ(house.load("1"), "");
+    Engine& engine = house.engine;
     Object* door = engine.scene()->find("LobbyDoor");
     ASSERT_NE(door, nullptr);
     PhysicsWorld* world = PhysicsWorld::of(engine);

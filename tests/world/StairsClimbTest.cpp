@@ -1,19 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
+#include <cmath>
 #include <string>
 
-#include "app/Game.h"
-#include "content/ContentLibrary.h"
-#include "content/ContentScenes.h"
-#include "content/HousePlan.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Object.h"
-#include "platform/core/Scene.h"
-#include "platform/physics/CapsuleMover.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/web/WebRequest.h"
-#include "player/FirstPersonController.h"
+#include "tests/world/LoadedLevel.h"
 
 namespace hm::test {
 namespace {
@@ -22,15 +14,10 @@ namespace {
 // player walking straight up 0.3 m to either side of the middle reaches the upper floor and
 // walks on past the top step, without their head stopping against the floor above.
 TEST(StairsClimbTest, APlayerOffTheMiddleOfEveryFlightWalksUpOntoTheFloorAbove) {
-    WebClient::instance().setTransport(std::make_unique<CannedWebTransport>());
-    ContentLibrary library(defaultContentDirectory());
     for (int level = 1; level <= 15; ++level) {
         const std::string name = std::to_string(level);
-        ContentDiagnostics diagnostics;
-        auto file = library.load("scenes/" + name + ".toml", diagnostics);
-        ASSERT_TRUE(file) << diagnostics.joined();
         HousePlan plan;
-        ASSERT_TRUE(readHousePlan(*(*file)["house"].as_table(), name, plan, diagnostics)) << diagnostics.joined();
+        ASSERT_EQ(readLevelPlan(name, plan), "");
 
         for (size_t f = 0; f < plan.flights.size(); ++f) {
             const FlightPlan& flight = plan.flights[f];
@@ -40,19 +27,12 @@ TEST(StairsClimbTest, APlayerOffTheMiddleOfEveryFlightWalksUpOntoTheFloorAbove) 
             for (float offset : {-0.3f, 0.3f}) {
                 SCOPED_TRACE("level " + name + ", flight " + std::to_string(f + 1) + ", " +
                              std::to_string(offset) + " m off the middle");
-                Engine engine;
-                std::string error;
-                auto services = setUpGame(engine, defaultContentDirectory(), error);
-                ASSERT_TRUE(services) << error;
-                ASSERT_TRUE(engine.loadSceneNow(name, &error)) << error;
-                engine.runFrame(1.0f / 60);
-                Object* player = engine.scene()->find("Player");
-                ASSERT_NE(player, nullptr);
-                auto* controller = player->getComponent<FirstPersonController>();
-                auto* mover = player->getComponent<CapsuleMover>();
-                ASSERT_TRUE(controller && mover);
-                // Blind the enemy: this is about the stairs, and it may come by.
-                engine.scene()->find("Enemy")->setActive(false);
+                LoadedLevel house;
+                ASSERT_EQ(house.load(name), "");
+                Engine& engine = house.engine;
+                // Only the house in the way: this is about the stairs, and the enemy may come by.
+                auto [player, controller, mover] = house.walkerAlone();
+                ASSERT_TRUE(player && controller && mover);
 
                 const Vec3 foot = Vec3(flight.foot.x, lower, flight.foot.y) + side * offset - up * 0.4f;
                 player->setPosition(foot + Vec3(0, mover->skinWidth, 0));
