@@ -106,6 +106,8 @@ bool GlRenderer::initialize(std::string& error, const std::string& fontPath) {
     if (!linkProgram(map_, shaders::kMapVertex, shaders::kMapFragment, error)) return false;
     if (!linkProgram(depth_, shaders::kSceneVertex, shaders::kDepthFragment, error)) return false;
     if (!painter_.initialize(error)) return false;
+    // The minimap's picture changes only when its camera draws: in between, the layer keeps it.
+    painter_.setPictureVersions([this](GLuint texture) { return pictureIn(texture); });
     if (!font_.load(fontPath, error)) return false;
     noiseTexture_ = makeNoiseTexture();
     // Latin, Greek and Cyrillic at the sizes the interface uses most, so menus open without hitches.

@@ -115,8 +115,10 @@ void UiPainter::begin(int screenWidth, int screenHeight) {
     drawCalls_ = 0;
     std::swap(vertices_, lastVertices_);
     std::swap(textures_, lastTextures_);
+    std::swap(pictures_, lastPictures_);
     vertices_.clear();
     textures_.clear();
+    pictures_.clear();
 }
 
 void UiPainter::end() {
@@ -216,10 +218,16 @@ bool UiPainter::sizeLayer() {
     return false;  // new storage: all of it is drawn
 }
 
-bool UiPainter::live(GLuint texture) const {
+bool UiPainter::own(GLuint texture) const {
     // The painter's own textures keep a glyph's or a white texel's pixels; any other is a picture
     // the renderer draws again from time to time.
-    return texture != 0 && texture != whiteTexture_ && texture != fontTexture_;
+    return texture == 0 || texture == whiteTexture_ || texture == fontTexture_;
+}
+
+bool UiPainter::sameQuad(size_t i) const {
+    if (textures_[i] != lastTextures_[i] || pictures_[i] != lastPictures_[i]) return false;
+    if (!own(textures_[i]) && pictures_[i] == 0) return false;
+    return std::memcmp(&vertices_[i * 4], &lastVertices_[i * 4], 4 * sizeof(Vertex)) == 0;
 }
 
 UiPainter::Box UiPainter::boxOf(const Vertex* q) const {
@@ -233,14 +241,12 @@ UiPainter::Box UiPainter::boxOf(const Vertex* q) const {
 }
 
 void UiPainter::findChanges() {
-    // Quad by quad against the last frame's: the same quad with the same texture draws the same
-    // pixels, unless the texture is a live one. A quad that differs marks both where it was and
-    // where it is.
+    // Quad by quad against the last frame's: the same quad with the same texture, holding the
+    // same picture, draws the same pixels. A quad that differs marks both where it was and where
+    // it is.
     const size_t now = quadCount_, before = lastVertices_.size() / 4;
     for (size_t i = 0; i < std::max(now, before); ++i) {
-        if (i < now && i < before && textures_[i] == lastTextures_[i] && !live(textures_[i]) &&
-            std::memcmp(&vertices_[i * 4], &lastVertices_[i * 4], 4 * sizeof(Vertex)) == 0)
-            continue;
+        if (i < now && i < before && sameQuad(i)) continue;
         if (i < now) addChange(boxOf(&vertices_[i * 4]));
         if (i < before) addChange(boxOf(&lastVertices_[i * 4]));
     }
@@ -344,20 +350,38 @@ void UiPainter::coverTiles() {
         for (int y = b.y0 / kTile; y <= (b.y1 - 1) / kTile; ++y)
             for (int x = b.x0 / kTile; x <= (b.x1 - 1) / kTile; ++x) coveredTiles_[size_t(y * columns + x)] = 1;
     }
+    // Runs of covered tiles, each row's joined to the same run in the rows below into one
+    // rectangle: the rasteriser shades the inside of a big rectangle in whole blocks, while
+    // along every triangle's edge it tests pixel by pixel.
     tileVertices_.clear();
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns;) {
+    auto emit = [this](const Run& r, int yEnd) {
+        const float x0 = float(r.x0 * kTile), x1 = float(std::min(r.x1 * kTile, layerWidth_));
+        const float y0 = float(r.y0 * kTile), y1 = float(std::min(yEnd * kTile, layerHeight_));
+        for (Vec2 v : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y0), Vec2(x1, y1), Vec2(x0, y1)})
+            tileVertices_.push_back(v);
+    };
+    openRuns_.clear();
+    for (int y = 0; y <= rows; ++y) {
+        rowRuns_.clear();
+        for (int x = 0; y < rows && x < columns;) {
             if (!coveredTiles_[size_t(y * columns + x)]) {
                 ++x;
                 continue;
             }
             const int first = x;
             while (x < columns && coveredTiles_[size_t(y * columns + x)]) ++x;
-            const float x0 = float(first * kTile), x1 = float(std::min(x * kTile, layerWidth_));
-            const float y0 = float(y * kTile), y1 = float(std::min((y + 1) * kTile, layerHeight_));
-            for (Vec2 v : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y0), Vec2(x1, y1), Vec2(x0, y1)})
-                tileVertices_.push_back(v);
+            rowRuns_.push_back({first, x, y});
         }
+        // Both lists go left to right: a run that goes on takes its rectangle's first row.
+        size_t open = 0;
+        for (Run& run : rowRuns_) {
+            while (open < openRuns_.size() && openRuns_[open].x0 < run.x0) emit(openRuns_[open++], y);
+            if (open < openRuns_.size() && openRuns_[open].x0 == run.x0 && openRuns_[open].x1 == run.x1)
+                run.y0 = openRuns_[open++].y0;
+        }
+        while (open < openRuns_.size()) emit(openRuns_[open++], y);
+        std::swap(openRuns_, rowRuns_);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, compositeBuffer_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(tileVertices_.size() * sizeof(Vec2)), tileVertices_.data(),
                  GL_STREAM_DRAW);
@@ -404,6 +428,7 @@ void UiPainter::quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, con
                      const Vec4& shape, Vec2 outline) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
     textures_.push_back(texture);
+    pictures_.push_back(own(texture) || !versions_ ? 0 : versions_(texture));
     const Vec2 half(r.width * 0.5f, r.height * 0.5f);
     const Vec2 corners[4] = {
         {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
