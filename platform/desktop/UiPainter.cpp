@@ -350,38 +350,20 @@ void UiPainter::coverTiles() {
         for (int y = b.y0 / kTile; y <= (b.y1 - 1) / kTile; ++y)
             for (int x = b.x0 / kTile; x <= (b.x1 - 1) / kTile; ++x) coveredTiles_[size_t(y * columns + x)] = 1;
     }
-    // Runs of covered tiles, each row's joined to the same run in the rows below into one
-    // rectangle: the rasteriser shades the inside of a big rectangle in whole blocks, while
-    // along every triangle's edge it tests pixel by pixel.
     tileVertices_.clear();
-    auto emit = [this](const Run& r, int yEnd) {
-        const float x0 = float(r.x0 * kTile), x1 = float(std::min(r.x1 * kTile, layerWidth_));
-        const float y0 = float(r.y0 * kTile), y1 = float(std::min(yEnd * kTile, layerHeight_));
-        for (Vec2 v : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y0), Vec2(x1, y1), Vec2(x0, y1)})
-            tileVertices_.push_back(v);
-    };
-    openRuns_.clear();
-    for (int y = 0; y <= rows; ++y) {
-        rowRuns_.clear();
-        for (int x = 0; y < rows && x < columns;) {
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns;) {
             if (!coveredTiles_[size_t(y * columns + x)]) {
                 ++x;
                 continue;
             }
             const int first = x;
             while (x < columns && coveredTiles_[size_t(y * columns + x)]) ++x;
-            rowRuns_.push_back({first, x, y});
+            const float x0 = float(first * kTile), x1 = float(std::min(x * kTile, layerWidth_));
+            const float y0 = float(y * kTile), y1 = float(std::min((y + 1) * kTile, layerHeight_));
+            for (Vec2 v : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y0), Vec2(x1, y1), Vec2(x0, y1)})
+                tileVertices_.push_back(v);
         }
-        // Both lists go left to right: a run that goes on takes its rectangle's first row.
-        size_t open = 0;
-        for (Run& run : rowRuns_) {
-            while (open < openRuns_.size() && openRuns_[open].x0 < run.x0) emit(openRuns_[open++], y);
-            if (open < openRuns_.size() && openRuns_[open].x0 == run.x0 && openRuns_[open].x1 == run.x1)
-                run.y0 = openRuns_[open++].y0;
-        }
-        while (open < openRuns_.size()) emit(openRuns_[open++], y);
-        std::swap(openRuns_, rowRuns_);
-    }
     glBindBuffer(GL_ARRAY_BUFFER, compositeBuffer_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(tileVertices_.size() * sizeof(Vec2)), tileVertices_.data(),
                  GL_STREAM_DRAW);

@@ -130,11 +130,7 @@ class UiPainter {
     GLint layerLocation_ = -1, compositeScreenLocation_ = -1;
     GLuint compositeVao_ = 0, compositeBuffer_ = 0, layerTexture_ = 0, layerFramebuffer_ = 0;
     std::vector<uint8_t> coveredTiles_;
-    std::vector<Vec2> tileVertices_;  // rectangles of covered tiles, two triangles each, in GL's pixels
-    struct Run {
-        int x0, x1, y0;  // tiles [x0, x1) of a row, covered in every row from y0 down to it
-    };
-    std::vector<Run> openRuns_, rowRuns_;
+    std::vector<Vec2> tileVertices_;  // runs of covered tiles, two triangles each, in GL's pixels
     int layerWidth_ = 0, layerHeight_ = 0;
     bool layerValid_ = false, direct_ = false;
     int64_t redrawnPixels_ = 0;
