@@ -314,6 +314,10 @@ class GlRenderer : public Subsystem {
     void buildSurfaceProgram(int surface);
     void buildScenePrograms(const Scene& scene);
     void drawOverlay();
+    // Draws each pass that follows the view once, a few pixels into the window (drawn over by
+    // the first frame): a software GL builds its code for a kind of pass when one first draws,
+    // tens of milliseconds that would otherwise fall into the first frame.
+    void warmUp();
 
     Program map_, depth_;
     bool depthOnly_ = false;  // drawing the depth pass

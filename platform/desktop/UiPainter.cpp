@@ -159,6 +159,22 @@ void UiPainter::end() {
     layerValid_ = true;
 }
 
+void UiPainter::warmUp(Font& font, GLuint picture) {
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    begin(8, 8);
+    panel({1, 1, 5, 5}, Vec4(0.5f, 0.5f, 0.5f, 0.5f), 2, 1);
+    this->picture({2, 2, 4, 4}, picture, Vec2(0, 1), Vec2(1, 0));
+    text(font, "a", {1, 7}, 12, Vec4(1));
+    end();
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    glViewport(0, 0, 8, 8);
+    composite();
+    drawOver();
+    // The first real frame draws its layer whole, at its own size.
+    invalidate();
+}
+
 void UiPainter::drawOver() {
     if (quadCount_ == 0) return;
     glEnable(GL_BLEND);

@@ -52,6 +52,10 @@ class UiPainter {
     void drawOver();
     // The next end() draws the whole layer again (the font's atlas was laid out anew).
     void invalidate() { layerValid_ = false; }
+    // Draws a few pixels of each of its passes into the bound framebuffer (a panel, a glyph and
+    // a picture of this texture, through a small layer and straight over), so that the GL builds
+    // what it needs for them before the first frame instead of in it.
+    void warmUp(Font& font, GLuint picture);
 
     void panel(const PixelRect& r, const Vec4& color, float cornerRadius = 0, float border = 0);
     // A panel filled clockwise from twelve o'clock by fill (0..1).
