@@ -316,8 +316,15 @@ struct TileJob {
     std::string problem;
 };
 
-void selectTriangles(const std::vector<float>& coordinates, const std::vector<int>& from, const rcConfig& tile,
-                     std::vector<int>& into) {
+// Hands each triangle of `from` to every tile whose bordered bounds its footprint meets, keeping
+// the input's order within a tile. Only tiles near the footprint are tested.
+void shareOut(const std::vector<float>& coordinates, const std::vector<int>& from, int tilesX, int tilesY,
+              float tileLength, float borderLength, const float* origin, std::vector<TileJob>& jobs,
+              std::vector<int> TileJob::*list) {
+    auto tileOf = [&](float at, float low, int count) {
+        const float cell = std::floor((at - low) / tileLength);
+        return std::clamp(int(std::clamp(cell, -1.0f, float(count))), 0, count - 1);
+    };
     for (std::size_t t = 0; t + 2 < from.size(); t += 3) {
         float minX = coordinates[size_t(from[t]) * 3], maxX = minX;
         float minZ = coordinates[size_t(from[t]) * 3 + 2], maxZ = minZ;
@@ -328,8 +335,20 @@ void selectTriangles(const std::vector<float>& coordinates, const std::vector<in
             minZ = std::min(minZ, v[2]);
             maxZ = std::max(maxZ, v[2]);
         }
-        if (maxX < tile.bmin[0] || minX > tile.bmax[0] || maxZ < tile.bmin[2] || minZ > tile.bmax[2]) continue;
-        into.insert(into.end(), from.begin() + std::ptrdiff_t(t), from.begin() + std::ptrdiff_t(t) + 3);
+        // One tile more on every side than the border reaches, then the exact test.
+        const int x0 = std::max(tileOf(minX - borderLength, origin[0], tilesX) - 1, 0);
+        const int x1 = std::min(tileOf(maxX + borderLength, origin[0], tilesX) + 1, tilesX - 1);
+        const int y0 = std::max(tileOf(minZ - borderLength, origin[2], tilesY) - 1, 0);
+        const int y1 = std::min(tileOf(maxZ + borderLength, origin[2], tilesY) + 1, tilesY - 1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                TileJob& job = jobs[size_t(y) * size_t(tilesX) + size_t(x)];
+                const rcConfig& tile = job.config;
+                if (maxX < tile.bmin[0] || minX > tile.bmax[0] || maxZ < tile.bmin[2] || minZ > tile.bmax[2])
+                    continue;
+                std::vector<int>& into = job.*list;
+                into.insert(into.end(), from.begin() + std::ptrdiff_t(t), from.begin() + std::ptrdiff_t(t) + 3);
+            }
     }
 }
 
@@ -394,9 +413,11 @@ std::string buildTiled(const NavBuildSettings& settings, const rcConfig& whole, 
             job.config.bmin[2] = whole.bmin[2] + float(y) * tileLength - float(border) * whole.cs;
             job.config.bmax[0] = whole.bmin[0] + float(x + 1) * tileLength + float(border) * whole.cs;
             job.config.bmax[2] = whole.bmin[2] + float(y + 1) * tileLength + float(border) * whole.cs;
-            selectTriangles(coordinates, indices, job.config, job.indices);
-            if (!job.indices.empty()) selectTriangles(coordinates, obstacles, job.config, job.obstacles);
         }
+    const float borderLength = float(border) * whole.cs;
+    shareOut(coordinates, indices, tilesX, tilesY, tileLength, borderLength, whole.bmin, jobs, &TileJob::indices);
+    shareOut(coordinates, obstacles, tilesX, tilesY, tileLength, borderLength, whole.bmin, jobs,
+             &TileJob::obstacles);
     // Busiest tiles first, so the last to finish is a small one.
     std::vector<int> order;
     for (int i = 0; i < int(jobs.size()); ++i)
