@@ -422,8 +422,9 @@ std::string buildTiled(const NavBuildSettings& settings, const rcConfig& whole, 
     std::vector<int> order;
     for (int i = 0; i < int(jobs.size()); ++i)
         if (!jobs[size_t(i)].indices.empty()) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return jobs[size_t(a)].indices.size() > jobs[size_t(b)].indices.size();
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const size_t sizeA = jobs[size_t(a)].indices.size(), sizeB = jobs[size_t(b)].indices.size();
+        return sizeA != sizeB ? sizeA > sizeB : a < b;
     });
     forEachOnThreads(int(order.size()), threads, [&](int i) {
         buildTile(settings, coordinates, 1 << polygonBits, jobs[size_t(order[size_t(i)])]);
