@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -182,13 +183,35 @@ void GlRenderer::draw(const Draw& d, bool mapMode) {
                    reinterpret_cast<const void*>(size_t(d.first) * sizeof(uint32_t)));
     ++building_.sceneDrawCalls;
     building_.triangles += d.count / 3;
+    if (depthOnly_) building_.depthTriangles += d.count / 3;
 }
 
 void GlRenderer::drawDepthPass() {
-    // The big faces' depth first, in few calls and no colour, so the costly surface programs
-    // then shade little that is hidden: walls, floors and ceilings are most of what overlaps.
+    // The depth of the opaque triangles near the eye first, in few calls and no colour, so the
+    // costly surface programs then shade little that is hidden.
     depthSorted_.clear();
     joinNeighbours(depthDraws_, depthSorted_, kDepthMergeGap, [](const Draw&, const Draw&) { return true; });
+    // The moving meshes near the eye too, a call for each: a door is the biggest face there and
+    // the colour pass, by program first, would shade the wall behind it before it. A mesh's
+    // opaque parts follow each other in its buffer.
+    const size_t firstMoving = depthSorted_.size();
+    for (const Draw& d : opaque_)
+        if (d.placement >= 0 && d.distance < kDepthPassReach)
+            depthSorted_.push_back({d.vao, d.first, d.count, 0, d.placement, d.distance, {}});
+    std::sort(depthSorted_.begin() + ptrdiff_t(firstMoving), depthSorted_.end(), [](const Draw& a, const Draw& b) {
+        return std::tie(a.placement, a.first) < std::tie(b.placement, b.first);
+    });
+    size_t kept = firstMoving;
+    for (size_t i = firstMoving; i < depthSorted_.size(); ++i) {
+        const Draw& d = depthSorted_[i];
+        Draw* last = kept > firstMoving ? &depthSorted_[kept - 1] : nullptr;
+        if (last && last->placement == d.placement && last->first + last->count == d.first)
+            last->count += d.count;
+        else
+            depthSorted_[kept++] = d;
+    }
+    depthSorted_.resize(kept);
+    if (depthSorted_.empty()) return;
     std::sort(depthSorted_.begin(), depthSorted_.end(),
               [](const Draw& a, const Draw& b) { return a.distance < b.distance; });
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

@@ -158,9 +158,9 @@ void GlRenderer::fillOcclusion(const Frustum& frustum) {
     occlusion_.begin(viewProjection_, kOcclusionWidth, down);
     for (const Block* block : blocksInView_)
         for (const Cell& cell : block->cells) {
-            if (cell.occluderCount == 0 || !frustum.intersects(cell.boundsMin, cell.boundsMax)) continue;
+            if (cell.occluderCorners == 0 || !frustum.intersects(cell.boundsMin, cell.boundsMax)) continue;
             const Vec3* corners = block->occluders.data() + cell.firstOccluderCorner;
-            for (GLsizei i = 0; i + 2 < cell.occluderCount; i += 3)
+            for (size_t i = 0; i + 2 < cell.occluderCorners; i += 3)
                 occlusion_.addOccluder(corners[i], corners[i + 1], corners[i + 2]);
         }
 }

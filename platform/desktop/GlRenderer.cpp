@@ -430,7 +430,7 @@ void GlRenderer::drawView(const Camera& camera, GLuint framebuffer, int x, int y
     glFrontFace(GL_CW);  // the world is left-handed: outward faces turn clockwise on screen
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    if (!mapMode && depthPrepass_ && !depthDraws_.empty()) drawDepthPass();
+    if (!mapMode && depthPrepass_) drawDepthPass();
     // In a map the cuts go over the house and under what moves (drawn after them, as it is over
     // a canvas).
     const bool cuts = mapMode && mapPart_ != MapPart::Moving;

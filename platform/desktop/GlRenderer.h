@@ -34,6 +34,7 @@ struct RenderStats {
     int drawCalls = 0;       // scene and interface
     int sceneDrawCalls = 0;  // every camera's scene draws
     int triangles = 0;
+    int depthTriangles = 0;   // of those, laid down in the depth pass alone
     int staticBatches = 0;    // buffers of the scene's static meshes
     int dynamicDrawn = 0;     // moving meshes drawn, all cameras
     int culled = 0;           // meshes and cells outside the view, all cameras
@@ -155,8 +156,8 @@ class GlRenderer : public Subsystem {
         int x = 0, z = 0;
         Vec3 boundsMin{0}, boundsMax{0};
         size_t firstPart = 0, partCount = 0;           // into the block's parts, one per surface
-        GLsizei occluderFirst = 0, occluderCount = 0;  // its big faces, in the block's occluder indices
-        size_t firstOccluderCorner = 0;                // and their corners in the block's occluders
+        GLsizei depthFirst = 0, depthCount = 0;  // its opaque triangles, in the block's depth indices
+        size_t firstOccluderCorner = 0, occluderCorners = 0;  // its big faces' corners in the block's occluders
         int triangles = 0;
     };
     // The static triangles of one layer in one slab of the house.
@@ -165,7 +166,7 @@ class GlRenderer : public Subsystem {
         int layer = 0, slab = 0;
         Vec3 boundsMin{0}, boundsMax{0};
         GLsizei opaqueIndices = 0;                        // transparent surfaces come after this many indices
-        GLuint occluderVao = 0, occluderIndexBuffer = 0;  // the big faces, cell by cell
+        GLuint depthVao = 0, depthIndexBuffer = 0;  // the opaque triangles again, cell by cell
         std::vector<Cell> cells;
         std::vector<Part> cellParts;
         std::vector<Vec3> occluders;  // big opaque triangles, three corners each, world space, cell by cell
@@ -258,10 +259,11 @@ class GlRenderer : public Subsystem {
     void mergeViews(Block& block, Mesh& merged, std::vector<BlockTriangle>& triangles);
     // The cells and their parts, and the merged buffer in the cells' order.
     void layOutCells(Block& block, Mesh& merged, std::vector<BlockTriangle>& triangles);
-    // The big faces again, cell by cell, for the depth pass.
-    void uploadOccluders(Block& block, const Mesh& merged, const std::vector<BlockTriangle>& triangles);
+    // The opaque triangles again, cell by cell, for the depth pass; the big faces' corners for
+    // the occlusion buffer.
+    void uploadDepthFaces(Block& block, const Mesh& merged, const std::vector<BlockTriangle>& triangles);
     void releaseBlocks();
-    void releaseOccluders(Block& block);
+    void releaseDepthFaces(Block& block);
     // Packs vertices into the GL's layout and fills the bound array buffer with them.
     void bufferVertices(const Vertex* vertices, size_t count);
     static void bindVertexLayout();
@@ -304,7 +306,7 @@ class GlRenderer : public Subsystem {
     // The lights of two draws as one set, when they fit in one draw.
     bool joinLights(const LightSet& a, const LightSet& b, LightSet& out) const;
     void draw(const Draw& d, bool mapMode);
-    // The big faces' depth, before any colour.
+    // The depth of what is opaque near the eye, before any colour.
     void drawDepthPass();
     bool linkProgram(Program& program, const char* vertex, const std::string& fragment, std::string& error);
     Program& sceneProgram(int surface);

@@ -10,6 +10,12 @@
 
 namespace hm::gldetail {
 
+// The depth pass takes the opaque triangles of the cells and moving meshes this near (m). Near
+// the eye they cover most of the screen and hide much; further off they are small, mostly behind
+// nearer ones, and the colour pass, near to far, turns away what they hide about as well, while
+// laying them down first costs the main thread as much as near ones.
+constexpr float kDepthPassReach = 3.0f;
+
 // Distance from a point to a box, 0 inside it.
 inline float distanceToBox(const Vec3& p, const Vec3& lo, const Vec3& hi) {
     return glm::length(glm::max(glm::max(lo - p, p - hi), Vec3(0)));

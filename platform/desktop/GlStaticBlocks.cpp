@@ -28,12 +28,6 @@ constexpr float kOccluderArea = 0.3f;
 
 constexpr GLsizei kMergeGap = 600;  // indices of hidden triangles a merged draw may take along
 
-// The depth pass takes the big faces of the cells this near (m). Near the eye they cover most of
-// the screen and hide much; further off they are small, mostly behind nearer ones, and the colour
-// pass, near to far, turns away what they hide about as well, while laying them down first costs
-// the main thread as much as near ones.
-constexpr float kDepthPassReach = 3.0f;
-
 int slabOf(const Vec3& p) {
     return int(std::floor(p.y / kSlabHeight));
 }
@@ -164,13 +158,13 @@ void GlRenderer::rebuildBlock(Block& block) {
     block.occluders.clear();
     mergeViews(block, merged, triangles);
     release(block.gpu);
-    releaseOccluders(block);
+    releaseDepthFaces(block);
     block.cells.clear();
     block.cellParts.clear();
     block.dirty = false;
     if (triangles.empty()) return;
     layOutCells(block, merged, triangles);
-    uploadOccluders(block, merged, triangles);
+    uploadDepthFaces(block, merged, triangles);
 }
 
 void GlRenderer::mergeViews(Block& block, Mesh& merged, std::vector<BlockTriangle>& triangles) {
@@ -213,8 +207,7 @@ void GlRenderer::mergeViews(Block& block, Mesh& merged, std::vector<BlockTriangl
                 tri.order = surfaceOrder(a.surface);
                 tri.cellX = int(std::floor(centre.x / kCellSize));
                 tri.cellZ = int(std::floor(centre.z / kCellSize));
-                // Big opaque faces hide what is behind them (see OcclusionBuffer); they are also
-                // the depth pass.
+                // Big opaque faces hide what is behind them (see OcclusionBuffer).
                 tri.occluder =
                     !surfaceIsTransparent(a.surface) &&
                     glm::length(glm::cross(b.position - a.position, c.position - a.position)) * 0.5f >=
@@ -278,37 +271,44 @@ void GlRenderer::layOutCells(Block& block, Mesh& merged, std::vector<BlockTriang
     upload(block.gpu, merged);
 }
 
-void GlRenderer::uploadOccluders(Block& block, const Mesh& merged,
-                                 const std::vector<BlockTriangle>& triangles) {
-    // The big faces again, cell by cell, for the depth pass.
-    std::vector<uint32_t> occluderIndices;
+void GlRenderer::uploadDepthFaces(Block& block, const Mesh& merged,
+                                  const std::vector<BlockTriangle>& triangles) {
+    // Every opaque triangle again, cell by cell, the big faces first, for the depth pass: with
+    // the small ones left out (door frames, skirting, furniture) the surfaces behind them were
+    // shaded and then shaded over.
+    std::vector<std::vector<const BlockTriangle*>> byCell(block.cells.size());
+    for (const BlockTriangle& t : triangles)
+        if (!surfaceIsTransparent(merged.vertices[t.corner[0]].surface)) byCell[size_t(t.cell)].push_back(&t);
+    std::vector<uint32_t> depthIndices;
     for (size_t c = 0; c < block.cells.size(); ++c) {
         Cell& cell = block.cells[c];
-        cell.occluderFirst = GLsizei(occluderIndices.size());
+        std::stable_partition(byCell[c].begin(), byCell[c].end(), [](const BlockTriangle* t) { return t->occluder; });
+        cell.depthFirst = GLsizei(depthIndices.size());
         cell.firstOccluderCorner = block.occluders.size();
-        for (const BlockTriangle& t : triangles) {
-            if (!t.occluder || size_t(t.cell) != c) continue;
-            occluderIndices.insert(occluderIndices.end(), t.corner, t.corner + 3);
-            for (uint32_t corner : t.corner) block.occluders.push_back(merged.vertices[corner].position);
+        for (const BlockTriangle* t : byCell[c]) {
+            depthIndices.insert(depthIndices.end(), t->corner, t->corner + 3);
+            if (t->occluder)
+                for (uint32_t corner : t->corner) block.occluders.push_back(merged.vertices[corner].position);
         }
-        cell.occluderCount = GLsizei(occluderIndices.size()) - cell.occluderFirst;
+        cell.depthCount = GLsizei(depthIndices.size()) - cell.depthFirst;
+        cell.occluderCorners = block.occluders.size() - cell.firstOccluderCorner;
     }
-    if (occluderIndices.empty()) return;
-    glGenVertexArrays(1, &block.occluderVao);
-    glGenBuffers(1, &block.occluderIndexBuffer);
-    glBindVertexArray(block.occluderVao);
+    if (depthIndices.empty()) return;
+    glGenVertexArrays(1, &block.depthVao);
+    glGenBuffers(1, &block.depthIndexBuffer);
+    glBindVertexArray(block.depthVao);
     glBindBuffer(GL_ARRAY_BUFFER, block.gpu.vertexBuffer);
     bindVertexLayout();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, block.occluderIndexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(occluderIndices.size() * sizeof(uint32_t)),
-                 occluderIndices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, block.depthIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(depthIndices.size() * sizeof(uint32_t)),
+                 depthIndices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
 }
 
-void GlRenderer::releaseOccluders(Block& block) {
-    if (block.occluderVao) glDeleteVertexArrays(1, &block.occluderVao);
-    if (block.occluderIndexBuffer) glDeleteBuffers(1, &block.occluderIndexBuffer);
-    block.occluderVao = block.occluderIndexBuffer = 0;
+void GlRenderer::releaseDepthFaces(Block& block) {
+    if (block.depthVao) glDeleteVertexArrays(1, &block.depthVao);
+    if (block.depthIndexBuffer) glDeleteBuffers(1, &block.depthIndexBuffer);
+    block.depthVao = block.depthIndexBuffer = 0;
 }
 
 void GlRenderer::refreshBlocks() {
@@ -332,7 +332,7 @@ void GlRenderer::refreshBlocks() {
 void GlRenderer::releaseBlocks() {
     for (auto& block : blocks_) {
         release(block->gpu);
-        releaseOccluders(*block);
+        releaseDepthFaces(*block);
     }
     blocks_.clear();
     blockedViews_.clear();
@@ -393,9 +393,8 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
             }
             const LightSet lights = chooseLights(cell.boundsMin, cell.boundsMax);
             const float nearest = distanceToBox(eye_, cell.boundsMin, cell.boundsMax);
-            if (cell.occluderCount > 0 && nearest < kDepthPassReach)
-                depthDraws_.push_back(
-                    {block->occluderVao, cell.occluderFirst, cell.occluderCount, 0, -1, nearest, {}});
+            if (cell.depthCount > 0 && nearest < kDepthPassReach)
+                depthDraws_.push_back({block->depthVao, cell.depthFirst, cell.depthCount, 0, -1, nearest, {}});
             const float centre = glm::distance(eye_, (cell.boundsMin + cell.boundsMax) * 0.5f);
             for (size_t p = cell.firstPart; p < cell.firstPart + cell.partCount; ++p) {
                 const Part& part = block->cellParts[p];

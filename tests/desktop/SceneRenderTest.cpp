@@ -11,6 +11,7 @@
 #include "platform/render/DemoRoom.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshView.h"
 #include "platform/render/SceneLighting.h"
 #include "tests/desktop/DesktopFixture.h"
@@ -428,6 +429,41 @@ TEST_F(SceneRender, HidingAndTheDepthPassLeaveThePictureAsItWas) {
             EXPECT_LT(stats.triangles, renderer->stats().triangles);
         }
     }
+}
+
+TEST_F(SceneRender, TheDepthPassTakesTheDoorAndLeavesEveryPixelAsItWas) {
+    // The depth pass only spares the surface programs what is hidden, the door ajar near the eye
+    // and the wall behind it among it: with it and without it, the same picture to the bit. (The
+    // clock held still, so the grain and the lamp's flicker stay as they were.)
+    loadRoom();
+    Object& eye = room.playerCamera->object();
+    eye.setLocalPosition({-0.4f, 1.6f, -0.2f});
+    eye.setLocalEulerDegrees({6, -70, 0});
+    frame();
+    auto still = [this] {
+        engine.runFrame(0);
+        Picture p;
+        EXPECT_TRUE(renderer->readPixels(p));
+        window.swap();
+        return p;
+    };
+    renderer->setDepthPrepass(true);
+    const Picture with = still();
+    keep(with, "demo_door_near");
+    const RenderStats stats = renderer->stats();
+    renderer->setDepthPrepass(false);
+    const Picture without = still();
+    EXPECT_EQ(renderer->stats().depthTriangles, 0);
+    EXPECT_EQ(differingShare(with, without, 0), 0.0);
+    Object* door = engine.scene()->find("Door");
+    ASSERT_NE(door, nullptr);
+    const MeshView* view = door->getComponent<MeshView>();
+    ASSERT_TRUE(view && !view->isStatic && view->mesh());
+    renderer->setDepthPrepass(true);
+    door->setActive(false);
+    still();
+    EXPECT_EQ(stats.depthTriangles - renderer->stats().depthTriangles, int(view->mesh()->indices.size() / 3))
+        << "the door moves, yet hides the wall";
 }
 
 TEST_F(SceneRender, TheMinimapIsRedrawnEveryFewFrames) {
