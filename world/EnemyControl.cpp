@@ -91,9 +91,19 @@ void EnemyControl::sightAndHunt() {
     const Vec3 origin = here + kUp * kEyeHeight;
     const Vec3 direction = look / lookLength;
 
+    // When no sighting could change a thing, the rays are spared; the world is still brought up
+    // to date here, as the first query of a frame would, so later queries see the same poses.
+    if (!sightCanMatter(lookAngle)) {
+        world->syncIfStale();
+        return;
+    }
     // The enemy's own colliders surround the ray's origin; it never sees itself.
-    if (!world->raycast(origin, direction, sightRange, ~gateIgnoreLayers.bits, &object())) return;
-    auto hit = world->raycast(origin, direction, sightRange, ~sightIgnoreLayers.bits, &object());
+    auto gate = world->raycast(origin, direction, sightRange, ~gateIgnoreLayers.bits, &object());
+    if (!gate) return;
+    // Both rays pass the same layers in the template: the second would only ask again.
+    auto hit = sightIgnoreLayers.bits == gateIgnoreLayers.bits
+                   ? gate
+                   : world->raycast(origin, direction, sightRange, ~sightIgnoreLayers.bits, &object());
     if (!hit) return;
     Object* seen = hit->body ? &hit->body->object() : hit->object;
 
@@ -120,6 +130,14 @@ void EnemyControl::sightAndHunt() {
         navAgent->speed = kHuntSpeed;
         if (animator) animator->setFloat("WalkSpeed", glm::length(navAgent->velocity()));
     }
+}
+
+bool EnemyControl::sightCanMatter(float lookAngle) const {
+    if (isDizzy) return false;   // a stunned enemy neither notices nor hunts
+    if (isHunting) return true;  // the hunt goes on while the rays meet something
+    if (lookAngle < kNoticeAngle && !playerController->m_IsHidden) return true;
+    // Past noticing, a sighting only sets the patrol's pace, which may be set already.
+    return navAgent->speed != kPatrolSpeed || isChasing;
 }
 
 void EnemyControl::onLateUpdate() {

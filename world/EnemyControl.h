@@ -56,6 +56,7 @@ class EnemyControl : public Component {
     void footsteps();
     void patrol();
     void sightAndHunt();
+    bool sightCanMatter(float lookAngle) const;
     void placeMarker(Object* marker, bool shown);
     Routine WaitAtWaypoint();
     Routine DizzyRoutine();

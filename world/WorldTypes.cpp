@@ -11,6 +11,7 @@
 #include "platform/physics/RigidBody.h"
 #include "player/FirstPersonController.h"
 #include "world/BreakGlassScript.h"
+#include "world/CatchCamera.h"
 #include "world/CurFloorScript.h"
 #include "world/DoorContrScript.h"
 #include "world/EnemyControl.h"
@@ -42,6 +43,10 @@ void registerWorldTypes(Registry& r) {
         .field("isWaiting", &EnemyControl::isWaiting)
         .field("isDizzy", &EnemyControl::isDizzy)
         .field("isHunting", &EnemyControl::isHunting);
+    r.add<CatchCamera>("CatchCamera")
+        .field("face", &CatchCamera::face)
+        .field("blockingLayers", &CatchCamera::blockingLayers)
+        .field("clearance", &CatchCamera::clearance);
     r.add<DoorContrScript>("DoorContrScript")
         .field("isOpen", &DoorContrScript::isOpen)
         .field("isUnlocked", &DoorContrScript::isUnlocked)

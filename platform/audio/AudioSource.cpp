@@ -107,6 +107,7 @@ void AudioSource::onDisabled() {
 void AudioSource::onRemoved() {
     stop();
     if (g_audio) g_audio->remove(this);
+    if (CaptionFeed* captions = CaptionFeed::current()) captions->forget(*this);
 }
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device) : device_(std::move(device)) { g_audio = this; }

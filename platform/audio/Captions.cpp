@@ -128,12 +128,40 @@ void CaptionFeed::heard(const AudioSource& source, const SharedClip& clip) {
     if (c.kind == CaptionKind::ChaseStarts) chaseOn_ = true;
     if (c.kind == CaptionKind::ChaseEnds) chaseOn_ = false;
     if (!enabled || held_) return;
-    std::string key = captionTextKey(c);
-    std::string text = translate ? translate(key) : key;
     auto same = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.kind == c.kind; });
     if (same != lines_.end()) lines_.erase(same);
     if (lines_.size() == kMaxLines) lines_.erase(lines_.begin());
-    lines_.push_back({c.kind, std::move(text), 0});
+    Line& line = lines_.emplace_back(Line{c.kind, {}, 0});
+    setText(line, c);
+    if (c.direction != CaptionDirection::None) {
+        line.place = source.object().position();
+        line.source = &source;
+    }
+}
+
+void CaptionFeed::setText(Line& line, const CaptionChoice& choice) {
+    line.direction = choice.direction;
+    std::string key = captionTextKey(choice);
+    line.text = translate ? translate(key) : std::move(key);
+}
+
+void CaptionFeed::forget(const AudioSource& source) {
+    for (Line& l : lines_)
+        if (l.source == &source) l.source = nullptr;
+}
+
+void CaptionFeed::render() {
+    if (lines_.empty()) return;
+    Scene* scene = engine_.scene();
+    const AudioListener* listener = scene ? scene->findComponent<AudioListener>() : nullptr;
+    if (!listener) return;
+    const Vec3 at = listener->object().position(), forward = listener->object().forward();
+    for (Line& l : lines_) {
+        if (l.direction == CaptionDirection::None) continue;
+        if (l.source) l.place = l.source->object().position();
+        const CaptionChoice now{true, l.kind, directionOf(l.place, at, forward)};
+        if (now.direction != l.direction) setText(l, now);
+    }
 }
 
 void CaptionFeed::beginFrame() {

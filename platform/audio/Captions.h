@@ -43,7 +43,8 @@ std::string captionTextKey(const CaptionChoice& c);
 
 // The captions now shown, newest last, each fading out a few seconds after its sound started; a
 // sound of a kind already shown refreshes that line (steps come one after the other). It hears
-// every clip the audio sources start.
+// every clip the audio sources start. A line that tells a direction keeps telling where its source
+// is now for the way the listener faces now: after a turn, steps on the left are on the right.
 class CaptionFeed : public Subsystem {
   public:
     static constexpr double kShownSeconds = 3.0;  // full, then it fades
@@ -54,6 +55,9 @@ class CaptionFeed : public Subsystem {
         CaptionKind kind;
         std::string text;
         double age = 0;  // s of real time since its sound
+        CaptionDirection direction = CaptionDirection::None;  // the one its text tells
+        Vec3 place{0};                                        // where its source is, or last was
+        const AudioSource* source = nullptr;                  // followed while it is there
         float alpha() const;
     };
 
@@ -72,12 +76,17 @@ class CaptionFeed : public Subsystem {
     std::function<std::string(const std::string& key)> translate;
 
     void heard(const AudioSource& source, const SharedClip& clip);
+    // The source goes: its lines keep the place it was last at.
+    void forget(const AudioSource& source);
     const std::vector<Line>& lines() const { return lines_; }
 
     void beginFrame() override;
+    // After the frame's turns and moves, before anything draws: directions as they are now.
+    void render() override;
     void sceneUnloading(Scene&) override;
 
   private:
+    void setText(Line& line, const CaptionChoice& choice);
     Engine& engine_;
     std::vector<Line> lines_;
     bool chaseOn_ = false;

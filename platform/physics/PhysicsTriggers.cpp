@@ -8,6 +8,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorldParts.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/physics/ShapeOverlap.h"
 
 namespace hm {
 
@@ -81,6 +82,18 @@ bool PhysicsWorld::touches(ColliderEntry& t, ColliderEntry& o, const btCollision
     const Object& a = t.collider->object();
     const Object& b = o.collider->object();
     if (a.isDescendantOf(&b) || b.isDescendantOf(&a)) return false;
+    // Boxes against boxes, spheres and capsules, nearly every pair here, have a closed form.
+    const btCollisionShape* shape = other->getCollisionShape();
+    btTransform pose = other->getWorldTransform();
+    if (child >= 0) {
+        auto* compound = shape->isCompound() ? static_cast<const btCompoundShape*>(shape) : nullptr;
+        shape = compound && child < compound->getNumChildShapes() ? compound->getChildShape(child) : nullptr;
+        if (shape) pose = pose * compound->getChildTransform(child);
+    }
+    Overlap quick = shape ? quickOverlap(*t.standalone->getCollisionShape(),
+                                         t.standalone->getWorldTransform(), *shape, pose, child < 0)
+                          : Overlap::Unsure;
+    if (quick != Overlap::Unsure) return quick == Overlap::Yes;
     TouchCallback cb(other, child);
     parts_->world.contactPairTest(t.standalone.get(), const_cast<btCollisionObject*>(other), cb);
     return cb.touching;

@@ -99,7 +99,8 @@ class PhysicsWorld : public Subsystem {
     // The collider (and body) behind a Bullet object hit by a query; child is the compound child
     // index for bodies (-1 when unknown).
     Collider* colliderOf(const btCollisionObject* object, int child, RigidBody** body = nullptr) const;
-    // Brings poses up to date if anything may have moved since the last sync.
+    // Brings poses up to date if anything may have moved since the last sync, as a query does; for
+    // callers that skip a query but must keep the frame's poses as every later query sees them.
     void syncIfStale();
     // Re-reads a collider's pose after its owner moved it.
     void colliderMoved(Collider& c);

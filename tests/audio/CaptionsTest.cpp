@@ -114,5 +114,57 @@ TEST(Captions, TheFeedRefreshesAKindFadesAndFollowsTheChase) {
     engine.removeSubsystem(&audio);
 }
 
+// Steps heard on the left, then the listener turns round: the caption follows the turn, and the
+// walker's moves, while it shows; a source that goes keeps the place it was last heard at.
+TEST(Captions, AShownDirectionFollowsTheListenersTurnAndTheSourcesMoves) {
+    Engine engine;
+    AudioSystem audio;
+    engine.addSubsystem(&audio);
+    CaptionFeed feed(engine);
+    Object* listener = nullptr;
+    AudioSource* steps = nullptr;
+    engine.setSceneFactory([&](const std::string&, Scene& s, std::string&) {
+        listener = s.createObject("Camera");
+        listener->addComponent<AudioListener>();
+        Object* enemy = s.createObject("Enemy");
+        enemy->setPosition({-6, 0, 1});  // the listener looks along +z: this is on its left
+        steps = enemy->addComponent<AudioSource>();
+        steps->spatial = true;
+        steps->maxDistance = 22;
+        s.createObject("Door")->addComponent<AudioSource>()->spatial = true;
+        return true;
+    });
+    engine.setBuildList({"A"});
+    ASSERT_TRUE(engine.loadSceneNow("A"));
+    auto clip = [](const char* name) {
+        auto c = std::make_shared<AudioClip>();
+        c->name = name;
+        return SharedClip(c);
+    };
+    steps->playOneShot(clip("enemy_footstep_1"));
+    engine.scene()->find("Door")->getComponent<AudioSource>()->playOneShot(clip("door_open"));
+    engine.runFrame(0.1);
+    ASSERT_EQ(feed.lines().size(), 2u);
+    EXPECT_EQ(feed.lines()[0].text, "caption.steps_left");
+
+    listener->setLocalEulerDegrees({0, 180, 0});  // turned round, the steps not heard again
+    engine.runFrame(0.1);
+    EXPECT_EQ(feed.lines()[0].text, "caption.steps_right");
+    EXPECT_NEAR(feed.lines()[0].age, 0.2, 1e-6) << "a turn tells where, it is no new sound";
+    EXPECT_EQ(feed.lines()[1].text, "caption.door_opens") << "news without a direction stays as it was";
+
+    steps->object().setPosition({0, 0, -6});  // it walks round in front of the turned listener
+    engine.runFrame(0.1);
+    EXPECT_EQ(feed.lines()[0].text, "caption.steps_ahead");
+
+    steps->object().removeAfter(0);  // gone while the line shows: its last place holds
+    engine.runFrame(0.1);
+    listener->setLocalEulerDegrees({0, 90, 0});
+    engine.runFrame(0.1);
+    ASSERT_FALSE(feed.lines().empty());
+    EXPECT_EQ(feed.lines()[0].text, "caption.steps_right");
+    engine.removeSubsystem(&audio);
+}
+
 }  // namespace
 }  // namespace hm
