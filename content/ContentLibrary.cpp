@@ -36,8 +36,15 @@ bool ContentLibrary::isSafeRelativePath(const std::string& path) {
     return true;
 }
 
+const ContentLibrary::Entry* ContentLibrary::loadedThisRound(const std::string& relativePath) const {
+    if (!inRound_) return nullptr;
+    auto it = cache_.find(relativePath);
+    return it != cache_.end() && it->second.round == round_ ? &it->second : nullptr;
+}
+
 bool ContentLibrary::exists(const std::string& relativePath) const {
     if (!isSafeRelativePath(relativePath)) return false;
+    if (loadedThisRound(relativePath)) return true;
     std::error_code ec;
     return fs::is_regular_file(fs::path(root_) / relativePath, ec);
 }
@@ -57,6 +64,7 @@ std::shared_ptr<const toml::table> ContentLibrary::load(const std::string& relat
         complain("\"" + relativePath + "\" is not a path inside the content folder");
         return nullptr;
     }
+    if (const Entry* loaded = loadedThisRound(relativePath)) return loaded->table;
     fs::path full = fs::path(root_) / relativePath;
     std::error_code ec;
     if (!fs::is_regular_file(full, ec)) {
@@ -97,6 +105,7 @@ std::shared_ptr<const toml::table> ContentLibrary::load(const std::string& relat
 }
 
 void ContentLibrary::forgetUnused() {
+    inRound_ = false;
     std::erase_if(cache_, [&](const auto& entry) { return entry.second.round != round_; });
 }
 

@@ -30,7 +30,12 @@ class ContentLibrary {
     // Starts a round of loads; forgetUnused() then drops every parsed file no load of the round asked
     // for. A scene build is a round, so the library keeps what the last scene was made of (its file,
     // includes and templates) rather than every scene built so far.
-    void beginRound() { ++round_; }
+    // A file loaded in the running round is taken again without looking at the disk: a scene is
+    // made of one version of each file, and its templates are asked for many times over.
+    void beginRound() {
+        ++round_;
+        inRound_ = true;
+    }
     void forgetUnused();
     std::size_t cachedFileCount() const { return cache_.size(); }
 
@@ -52,6 +57,9 @@ class ContentLibrary {
     std::string label_;
     std::map<std::string, Entry> cache_;
     std::uint64_t round_ = 0;
+    bool inRound_ = false;
+    // The entry loaded earlier in the running round, or nullptr.
+    const Entry* loadedThisRound(const std::string& relativePath) const;
 };
 
 }  // namespace hm

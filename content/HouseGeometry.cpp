@@ -649,12 +649,22 @@ bool buried(const HousePiece& piece, const Vec3& n, const Vec3* corners,
 }  // namespace
 
 void appendPieceFaces(const HousePiece& piece, Mesh& mesh, const std::vector<const HousePiece*>& solids) {
+    // The solids that could hold one of this piece's faces, found once for its six: those whose
+    // bounding sphere comes near it (with room to spare over the test in buried()).
+    thread_local std::vector<const HousePiece*> near;
+    near.clear();
+    const float pieceReach = glm::length(piece.size * 0.5f);
+    for (const HousePiece* other : solids) {
+        const float within = glm::length(other->size * 0.5f) + pieceReach + 0.05f;
+        const Vec3 off = piece.center - other->center;
+        if (glm::dot(off, off) <= within * within) near.push_back(other);
+    }
     forEachFace(piece, [&](const Vec3& n, const Vec3* corners) {
         // Upright faces inside other solids (a wall's end in the wall it meets, a skirting board's
         // back against its wall) are never seen: the rasteriser is not sent them. Tops and
         // bottoms stay, so each piece seen from above is still closed: the minimap finds where
         // its slice cuts a wall by counting the faces above and below.
-        if (std::abs(n.y) < 0.5f && buried(piece, n, corners, solids)) return;
+        if (std::abs(n.y) < 0.5f && buried(piece, n, corners, near)) return;
         auto first = uint32_t(mesh.vertices.size());
         Vec3 tangent = std::abs(n.y) > 0.5f ? Vec3(1, 0, 0) : glm::normalize(glm::cross(kUp, n));
         for (int i = 0; i < 4; ++i) {

@@ -47,7 +47,14 @@ bool collectHouseNavigation(const Scene& scene, std::vector<Vec3>& vertices, std
                             std::vector<int>& obstacles) {
     for (const StaticGeometry* soup : scene.findComponents<StaticGeometry>(true)) {
         const int base = int(vertices.size());
-        vertices.insert(vertices.end(), soup->vertices.begin(), soup->vertices.end());
+        // A house placed away from the origin (a copy beside another) brings its surfaces along;
+        // at the origin they are taken as they are, to the bit.
+        const Mat4 toWorld = soup->object().localToWorld();
+        if (toWorld == Mat4(1.0f)) {
+            vertices.insert(vertices.end(), soup->vertices.begin(), soup->vertices.end());
+        } else {
+            for (const Vec3& v : soup->vertices) vertices.emplace_back(toWorld * glm::vec4(v, 1.0f));
+        }
         for (int i : soup->indices) indices.push_back(base + i);
     }
     // Without a house there is nothing for the furniture to stand on.

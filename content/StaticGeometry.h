@@ -8,7 +8,8 @@ namespace hm {
 
 // The house's static surfaces as one triangle soup (floors, stairs, walls, ceilings; no doors),
 // kept on the house root so the navigation mesh can be built from it when the level loads.
-// Positions are in the world frame of the house root (the house root sits at the origin).
+// Positions are in the house root's own frame, which is the world's where the root sits at the
+// origin, as in every level.
 class StaticGeometry : public Component {
   public:
     std::vector<Vec3> vertices;

@@ -310,8 +310,9 @@ class GlRenderer : public Subsystem {
     // The depth of what is opaque near the eye, before any colour.
     void drawDepthPass();
     bool linkProgram(Program& program, const char* vertex, const std::string& fragment, std::string& error);
-    Program& sceneProgram(int surface);
-    void buildSurfaceProgram(int surface);
+    // The program for a surface lit by at most one spot, or by two.
+    Program& sceneProgram(int surface, bool twoSpots);
+    void buildSurfaceProgram(int surface, bool twoSpots);
     void buildScenePrograms(const Scene& scene);
     void drawOverlay();
     // Draws each pass that follows the view once, a few pixels into the window (drawn over by
@@ -322,7 +323,9 @@ class GlRenderer : public Subsystem {
     Program map_, depth_;
     bool depthOnly_ = false;  // drawing the depth pass
     bool depthPrepass_ = true;
-    std::vector<Program> surfacePrograms_;  // at the index shaders::programSurface gives each surface
+    // At the index shaders::programSurface gives each surface: programs that take a cone on their
+    // first light only, and (made for a scene with two spots or more) on their first two.
+    std::vector<Program> surfacePrograms_, twoSpotPrograms_;
     Program* current_ = nullptr;
     uint64_t viewStamp_ = 0;  // counts views drawn, so each program knows when its view changed
     Mat4 viewProjection_{1};

@@ -14,8 +14,7 @@
 #include "DetourNavMesh.h"
 #include "DetourNavMeshBuilder.h"
 #include "DetourNavMeshQuery.h"
-#include "Recast.h"
-#include "platform/nav/NavLedges.h"
+#include "platform/nav/NavBuild.h"
 
 namespace hm {
 
@@ -23,45 +22,8 @@ static_assert(sizeof(dtPolyRef) <= sizeof(NavPolygon), "polygon ids must fit");
 
 namespace {
 
-constexpr unsigned short walkFlag = 1;
 // How far outside a polygon, seen from above, a point may be and still count as on it.
 constexpr float edgeSlack = 0.01f;
-
-// Keeps the first error Recast reports, which names the stage that failed.
-class BuildContext : public rcContext {
-  public:
-    BuildContext() : rcContext(true) {}
-    std::string firstError;
-
-  protected:
-    void doLog(const rcLogCategory category, const char* message, const int length) override {
-        if (category == RC_LOG_ERROR && firstError.empty()) firstError.assign(message, length);
-    }
-};
-
-struct HeightfieldDeleter {
-    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
-};
-struct CompactDeleter {
-    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
-};
-struct ContourDeleter {
-    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
-};
-struct PolyMeshDeleter {
-    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
-};
-struct DetailDeleter {
-    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
-};
-
-// Lengths become whole cells. The small bias keeps 0.45 / 0.05 at 9 cells, not 8.999 -> 8.
-int cellsAtLeast(float length, float cell) {
-    return static_cast<int>(std::ceil(length / cell - 1e-3f));
-}
-int cellsAtMost(float length, float cell) {
-    return static_cast<int>(std::floor(length / cell + 1e-3f));
-}
 
 // ---- Built meshes kept on disk -----------------------------------------------------------------
 // A mesh is kept under a key made from everything it is built from, and taken back only when the
@@ -69,6 +31,7 @@ int cellsAtMost(float length, float cell) {
 
 std::string g_cacheDirectory;
 std::string g_bakedDirectory;
+int g_buildThreads = 0;  // 0: as many as the machine gives
 constexpr uint32_t kCacheFormat = 1;
 constexpr int kLargestCachedMesh = 64 << 20;
 
@@ -145,267 +108,134 @@ bool laidOutAsDetourReads(const unsigned char* data, int size) {
     return expected == size;
 }
 
-// The kept data for this key, allocated for Detour, or nullptr. A file that is not a regular one
-// (a named pipe would block) or does not check out is passed over.
-unsigned char* readCached(const std::string& directory, uint64_t key, int& size, int& polygons) {
-    if (directory.empty()) return nullptr;
+// How a tiled mesh's tiles lie, ahead of their sizes and data in its file.
+struct TiledLayout {
+    float orig[3];
+    float tileWidth, tileHeight;
+    int32_t maxTiles, maxPolys, tileCount;
+};
+
+// A tiled mesh's payload split into its tiles, each checked and allocated for Detour.
+bool splitTiles(const std::vector<unsigned char>& payload, navbuild::Built& out) {
+    TiledLayout layout{};
+    if (payload.size() < sizeof layout) return false;
+    std::memcpy(&layout, payload.data(), sizeof layout);
+    if (layout.tileCount <= 0 || layout.tileCount > layout.maxTiles || layout.maxTiles > (1 << 22) ||
+        layout.maxPolys <= 0 || !(layout.tileWidth > 0.0f) || !(layout.tileHeight > 0.0f))
+        return false;
+    size_t at = sizeof layout + sizeof(int32_t) * size_t(layout.tileCount);
+    if (payload.size() < at) return false;
+    out.tiled = true;
+    out.params = dtNavMeshParams{};
+    std::memcpy(out.params.orig, layout.orig, sizeof layout.orig);
+    out.params.tileWidth = layout.tileWidth;
+    out.params.tileHeight = layout.tileHeight;
+    out.params.maxTiles = layout.maxTiles;
+    out.params.maxPolys = layout.maxPolys;
+    for (int32_t i = 0; i < layout.tileCount; ++i) {
+        int32_t size = 0;
+        std::memcpy(&size, payload.data() + sizeof layout + sizeof size * size_t(i), sizeof size);
+        if (size <= 0 || payload.size() - at < size_t(size) || !laidOutAsDetourReads(payload.data() + at, size))
+            return false;
+        navbuild::Tile tile;
+        tile.data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+        if (!tile.data) return false;
+        std::memcpy(tile.data, payload.data() + at, size_t(size));
+        tile.size = size;
+        dtMeshHeader header;
+        std::memcpy(&header, tile.data, sizeof header);
+        tile.polygons = header.polyCount;
+        out.tiles.push_back(tile);
+        at += size_t(size);
+    }
+    return at == payload.size();
+}
+
+// The kept mesh for this key, allocated for Detour; false when there is none. A file that is not a
+// regular one (a named pipe would block) or does not check out is passed over.
+bool readCached(const std::string& directory, uint64_t key, navbuild::Built& out) {
+    out.release();
+    if (directory.empty()) return false;
     int fd = ::open(cachePath(directory, key).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    unsigned char* data = nullptr;
+    if (fd < 0) return false;
     struct stat st {};
     CacheHeader header{};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > off_t(sizeof header) &&
               st.st_size <= off_t(sizeof header) + kLargestCachedMesh &&
               ::read(fd, &header, sizeof header) == ssize_t(sizeof header) &&
-              std::memcmp(header.magic, "HMNV", 4) == 0 && header.format == kCacheFormat &&
-              header.key == key && header.dataSize > 0 &&
+              (std::memcmp(header.magic, "HMNV", 4) == 0 || std::memcmp(header.magic, "HMNT", 4) == 0) &&
+              header.format == kCacheFormat && header.key == key && header.dataSize > 0 &&
               off_t(sizeof header) + header.dataSize == st.st_size;
+    std::vector<unsigned char> payload;
     if (ok) {
-        data = static_cast<unsigned char*>(dtAlloc(header.dataSize, DT_ALLOC_PERM));
-        ok = data && ::read(fd, data, size_t(header.dataSize)) == ssize_t(header.dataSize) &&
-             hashOf(data, size_t(header.dataSize)) == header.dataHash &&
-             laidOutAsDetourReads(data, header.dataSize);
+        try {
+            payload.resize(size_t(header.dataSize));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
     }
+    ok = ok && ::read(fd, payload.data(), payload.size()) == ssize_t(payload.size()) &&
+         hashOf(payload.data(), payload.size()) == header.dataHash;
     ::close(fd);
-    if (!ok) {
-        if (data) dtFree(data);
-        return nullptr;
+    if (ok && header.magic[3] == 'T') {
+        ok = splitTiles(payload, out);
+    } else if (ok) {
+        navbuild::Tile tile;
+        ok = laidOutAsDetourReads(payload.data(), header.dataSize) &&
+             (tile.data = static_cast<unsigned char*>(dtAlloc(header.dataSize, DT_ALLOC_PERM))) != nullptr;
+        if (ok) {
+            std::memcpy(tile.data, payload.data(), payload.size());
+            tile.size = header.dataSize;
+            tile.polygons = header.polygonCount;
+            out.tiled = false;
+            out.tiles.push_back(tile);
+        }
     }
-    size = header.dataSize;
-    polygons = header.polygonCount;
-    return data;
+    if (!ok) out.release();
+    return ok;
+}
+
+// What a mesh's file holds after its header: the one tile's data as Detour made it, or for a
+// tiled mesh the layout, the tiles' sizes and their data.
+std::vector<unsigned char> payloadOf(const navbuild::Built& built) {
+    std::vector<unsigned char> payload;
+    auto append = [&payload](const void* p, size_t n) {
+        payload.insert(payload.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+    };
+    if (built.tiled) {
+        TiledLayout layout{};
+        std::memcpy(layout.orig, built.params.orig, sizeof layout.orig);
+        layout.tileWidth = built.params.tileWidth;
+        layout.tileHeight = built.params.tileHeight;
+        layout.maxTiles = built.params.maxTiles;
+        layout.maxPolys = built.params.maxPolys;
+        layout.tileCount = int32_t(built.tiles.size());
+        append(&layout, sizeof layout);
+        for (const navbuild::Tile& tile : built.tiles) append(&tile.size, sizeof tile.size);
+    }
+    for (const navbuild::Tile& tile : built.tiles) append(tile.data, size_t(tile.size));
+    return payload;
 }
 
 // Best effort: written whole to a file of its own, then renamed into place.
-void writeCached(uint64_t key, const unsigned char* data, int size, int polygons) {
-    if (g_cacheDirectory.empty()) return;
+void writeCached(uint64_t key, const navbuild::Built& built) {
+    if (g_cacheDirectory.empty() || built.tiles.empty()) return;
+    const std::vector<unsigned char> payload = payloadOf(built);
+    if (payload.size() > size_t(kLargestCachedMesh)) return;
     const std::string path = cachePath(g_cacheDirectory, key),
                       temporary = path + ".part" + std::to_string(::getpid());
-    CacheHeader header{{'H', 'M', 'N', 'V'}, kCacheFormat, key, hashOf(data, size_t(size)), size, polygons};
+    CacheHeader header{{'H', 'M', 'N', built.tiled ? 'T' : 'V'},
+                       kCacheFormat,
+                       key,
+                       hashOf(payload.data(), payload.size()),
+                       int32_t(payload.size()),
+                       built.polygonCount()};
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return;
-    bool ok = std::fwrite(&header, sizeof header, 1, f) == 1 && std::fwrite(data, size_t(size), 1, f) == 1;
+    bool ok = std::fwrite(&header, sizeof header, 1, f) == 1 &&
+              std::fwrite(payload.data(), payload.size(), 1, f) == 1;
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
-}
-
-std::string settingsProblem(const NavBuildSettings& s) {
-    auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
-    if (!positive(s.cellSize)) return "cell size must be above zero";
-    if (!positive(s.cellHeight)) return "cell height must be above zero";
-    if (!std::isfinite(s.agentRadius) || s.agentRadius < 0.0f) return "agent radius must not be negative";
-    if (!positive(s.agentHeight)) return "agent height must be above zero";
-    if (!std::isfinite(s.maxClimb) || s.maxClimb < 0.0f) return "max climb must not be negative";
-    if (!(s.maxSlopeDegrees >= 0.0f && s.maxSlopeDegrees < 90.0f)) return "max slope must be 0 to 90 degrees";
-    if (cellsAtLeast(s.agentHeight, s.cellHeight) < 3) return "agent height must span at least 3 cells";
-    if (cellsAtLeast(s.agentRadius, s.cellSize) > 254) return "agent radius is too many cells wide";
-    if (!(s.minRegionSize >= 0.0f) || !(s.mergeRegionSize >= 0.0f))
-        return "region sizes must not be negative";
-    if (!(s.maxEdgeLength >= 0.0f) || !(s.maxEdgeError >= 0.0f)) return "edge limits must not be negative";
-    if (!(s.detailSampleDistance >= 0.0f) || !(s.detailSampleMaxError >= 0.0f))
-        return "detail settings must not be negative";
-    return {};
-}
-
-// ---- The steps of a build ------------------------------------------------------------------------
-
-// The input checked and laid out as the flat coordinates Recast reads; why not, when it is wrong.
-std::string flattenInput(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices,
-                         const std::vector<int>& obstacleIndices, std::vector<float>& coordinates) {
-    if (vertices.empty() || indices.empty()) return "no geometry";
-    if (vertices.size() > static_cast<std::size_t>(INT32_MAX / 3)) return "too many vertices";
-    for (const auto* list : {&indices, &obstacleIndices}) {
-        const std::string what = list == &indices ? "index" : "obstacle index";
-        if (list->size() % 3 != 0)
-            return what + " count " + std::to_string(list->size()) + " is not a multiple of 3";
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const int v = (*list)[i];
-            if (v < 0 || static_cast<std::size_t>(v) >= vertices.size()) {
-                return what + " " + std::to_string(i) + " refers to vertex " + std::to_string(v) + " of " +
-                       std::to_string(vertices.size());
-            }
-        }
-    }
-    coordinates.reserve(vertices.size() * 3);
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const glm::vec3& v = vertices[i];
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-            return "vertex " + std::to_string(i) + " is not a finite number";
-        }
-        coordinates.insert(coordinates.end(), {v.x, v.y, v.z});
-    }
-    return {};
-}
-
-// Recast's configuration: the settings in cells, the grid over the geometry's bounds. Why not,
-// when the grid is too large for one tile.
-std::string recastConfig(const NavBuildSettings& settings, const std::vector<float>& coordinates,
-                         rcConfig& config) {
-    config.cs = settings.cellSize;
-    config.ch = settings.cellHeight;
-    config.walkableSlopeAngle = settings.maxSlopeDegrees;
-    config.walkableHeight = cellsAtLeast(settings.agentHeight, settings.cellHeight);
-    config.walkableClimb = cellsAtMost(settings.maxClimb, settings.cellHeight);
-    config.walkableRadius = cellsAtLeast(settings.agentRadius, settings.cellSize);
-    config.maxEdgeLen = static_cast<int>(settings.maxEdgeLength / settings.cellSize);
-    config.maxSimplificationError = settings.maxEdgeError;
-    const float minCells = settings.minRegionSize / settings.cellSize;
-    const float mergeCells = settings.mergeRegionSize / settings.cellSize;
-    config.minRegionArea = static_cast<int>(minCells * minCells);
-    config.mergeRegionArea = static_cast<int>(mergeCells * mergeCells);
-    config.maxVertsPerPoly = 6;
-    config.detailSampleDist =
-        settings.detailSampleDistance < 0.9f ? 0.0f : settings.cellSize * settings.detailSampleDistance;
-    config.detailSampleMaxError = settings.detailSampleMaxError;
-    rcCalcBounds(coordinates.data(), static_cast<int>(coordinates.size() / 3), config.bmin, config.bmax);
-    rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
-    // One tile: its vertices are 16-bit cell coordinates, and memory grows with the grid.
-    constexpr long long maxColumns = 2048LL * 2048LL;
-    if (config.width <= 0 || config.height <= 0) return "geometry has no extent across";
-    if (config.width > 0xfffe || config.height > 0xfffe ||
-        static_cast<long long>(config.width) * config.height > maxColumns) {
-        return "level is " + std::to_string(config.width) + " x " + std::to_string(config.height) +
-               " cells, too large for one tile at this cell size";
-    }
-    return {};
-}
-
-// A stage that failed, with the first error Recast gave for it.
-std::string failedAt(const BuildContext& context, const char* stage) {
-    return std::string(stage) + (context.firstError.empty() ? "" : ": " + context.firstError);
-}
-
-// The walkable surface: the triangles and obstacles rasterized into spans, filtered to where an
-// agent stands and fits, compacted and kept the agent's radius off the walls.
-std::string walkableSurface(BuildContext& context, const rcConfig& config,
-                            const std::vector<float>& coordinates, const std::vector<int>& indices,
-                            const std::vector<int>& obstacleIndices,
-                            std::unique_ptr<rcCompactHeightfield, CompactDeleter>& compact) {
-    const int vertexCount = static_cast<int>(coordinates.size() / 3);
-    const int triangleCount = static_cast<int>(indices.size() / 3);
-    std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&context, *solid, config.width, config.height, config.bmin,
-                                       config.bmax, config.cs, config.ch)) {
-        return failedAt(context, "could not make the height field");
-    }
-    std::vector<unsigned char> areas(triangleCount, RC_NULL_AREA);
-    rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, coordinates.data(), vertexCount,
-                            indices.data(), triangleCount, areas.data());
-    if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, indices.data(), areas.data(),
-                              triangleCount, *solid, config.walkableClimb)) {
-        return failedAt(context, "could not rasterize the geometry");
-    }
-    rcFilterLowHangingWalkableObstacles(&context, config.walkableClimb, *solid);
-    // Obstacles go in after that filter, which would make the top of anything lower than a climb
-    // a step. Their spans are never ground, and with no merge threshold a column where one meets
-    // the floor keeps the obstacle's area even when its top is within a climb of the floor.
-    const int obstacleCount = static_cast<int>(obstacleIndices.size() / 3);
-    if (obstacleCount > 0) {
-        areas.assign(obstacleCount, RC_NULL_AREA);
-        if (!rcRasterizeTriangles(&context, coordinates.data(), vertexCount, obstacleIndices.data(),
-                                  areas.data(), obstacleCount, *solid, 0)) {
-            return failedAt(context, "could not rasterize the obstacles");
-        }
-    }
-    filterLedgeSpans(config.walkableHeight, config.walkableClimb, *solid);
-    rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *solid);
-
-    compact.reset(rcAllocCompactHeightfield());
-    if (!compact ||
-        !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *solid, *compact)) {
-        return failedAt(context, "could not compact the height field");
-    }
-    solid.reset();
-    if (config.walkableRadius > 0 && !rcErodeWalkableArea(&context, config.walkableRadius, *compact)) {
-        return failedAt(context, "could not keep the agent radius off the walls");
-    }
-    return {};
-}
-
-struct Polygons {
-    std::unique_ptr<rcPolyMesh, PolyMeshDeleter> mesh;
-    std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail;
-};
-
-// The surface split into regions, their outlines traced and made into polygons with their height
-// detail. The surface goes once the polygons have it.
-std::string polygonsOf(BuildContext& context, const rcConfig& config, NavPartition partition,
-                       std::unique_ptr<rcCompactHeightfield, CompactDeleter>& compact, Polygons& polygons) {
-    bool regions = false;
-    switch (partition) {
-        case NavPartition::Watershed:
-            if (!rcBuildDistanceField(&context, *compact))
-                return failedAt(context, "could not build the distance field");
-            regions = rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
-            break;
-        case NavPartition::Monotone:
-            regions =
-                rcBuildRegionsMonotone(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea);
-            break;
-        case NavPartition::Layers:
-            regions = rcBuildLayerRegions(&context, *compact, 0, config.minRegionArea);
-            break;
-    }
-    if (!regions) return failedAt(context, "could not split the surface into regions");
-
-    std::unique_ptr<rcContourSet, ContourDeleter> contours(rcAllocContourSet());
-    if (!contours ||
-        !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen, *contours)) {
-        return failedAt(context, "could not trace the region outlines");
-    }
-    if (contours->nconts == 0) return "no walkable surface in the geometry";
-
-    polygons.mesh.reset(rcAllocPolyMesh());
-    if (!polygons.mesh || !rcBuildPolyMesh(&context, *contours, config.maxVertsPerPoly, *polygons.mesh)) {
-        return failedAt(context, "could not build polygons");
-    }
-    polygons.detail.reset(rcAllocPolyMeshDetail());
-    if (!polygons.detail ||
-        !rcBuildPolyMeshDetail(&context, *polygons.mesh, *compact, config.detailSampleDist,
-                               config.detailSampleMaxError, *polygons.detail)) {
-        return failedAt(context, "could not build the height detail");
-    }
-    compact.reset();
-    contours.reset();
-
-    rcPolyMesh& mesh = *polygons.mesh;
-    if (mesh.npolys == 0) return "no walkable surface in the geometry";
-    if (mesh.nverts >= 0xffff) return "too many polygon vertices for one tile";
-    for (int i = 0; i < mesh.npolys; ++i) {
-        // One kind of ground: everything walkable costs the same.
-        if (mesh.areas[i] == RC_WALKABLE_AREA) mesh.areas[i] = 0;
-        mesh.flags[i] = walkFlag;
-    }
-    return {};
-}
-
-// Detour's tile data for the polygons; false when Detour cannot pack them.
-bool packDetourData(const Polygons& polygons, const rcConfig& config, const NavBuildSettings& settings,
-                    unsigned char*& data, int& dataSize) {
-    const rcPolyMesh& mesh = *polygons.mesh;
-    const rcPolyMeshDetail& detail = *polygons.detail;
-    dtNavMeshCreateParams params{};
-    params.verts = mesh.verts;
-    params.vertCount = mesh.nverts;
-    params.polys = mesh.polys;
-    params.polyAreas = mesh.areas;
-    params.polyFlags = mesh.flags;
-    params.polyCount = mesh.npolys;
-    params.nvp = mesh.nvp;
-    params.detailMeshes = detail.meshes;
-    params.detailVerts = detail.verts;
-    params.detailVertsCount = detail.nverts;
-    params.detailTris = detail.tris;
-    params.detailTriCount = detail.ntris;
-    params.walkableHeight = settings.agentHeight;
-    params.walkableRadius = settings.agentRadius;
-    params.walkableClimb = settings.maxClimb;
-    rcVcopy(params.bmin, mesh.bmin);
-    rcVcopy(params.bmax, mesh.bmax);
-    params.cs = config.cs;
-    params.ch = config.ch;
-    params.buildBvTree = true;
-    return dtCreateNavMeshData(&params, &data, &dataSize);
 }
 
 // Detour's own nearest-polygon search counts any polygon within a climb's height above or
@@ -511,16 +341,17 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
         return false;
     };
 
-    if (std::string problem = settingsProblem(settings); !problem.empty()) return fail(problem);
+    if (std::string problem = navbuild::settingsProblem(settings); !problem.empty()) return fail(problem);
     std::vector<float> coordinates;
-    if (std::string problem = flattenInput(vertices, indices, obstacleIndices, coordinates); !problem.empty())
+    if (std::string problem = navbuild::flattenInput(vertices, indices, obstacleIndices, coordinates);
+        !problem.empty())
         return fail(problem);
 
     const uint64_t key = meshKey(coordinates, indices, obstacleIndices, settings);
+    navbuild::Built built;
     for (const std::string* directory : {&g_bakedDirectory, &g_cacheDirectory}) {
-        int size = 0, polygons = 0;
-        if (unsigned char* kept = readCached(*directory, key, size, polygons)) {
-            if (adopt(kept, size, polygons)) {
+        if (readCached(*directory, key, built)) {
+            if (adopt(built)) {
                 readFrom_ = *directory;
                 return true;
             }
@@ -529,55 +360,55 @@ bool NavMesh::build(const std::vector<glm::vec3>& vertices, const std::vector<in
         }
     }
 
-    rcConfig config{};
-    if (std::string problem = recastConfig(settings, coordinates, config); !problem.empty())
-        return fail(problem);
-    BuildContext context;
-    std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact;
-    if (std::string problem =
-            walkableSurface(context, config, coordinates, indices, obstacleIndices, compact);
+    const int threads = g_buildThreads > 0 ? g_buildThreads : navbuild::defaultBuildThreads();
+    if (std::string problem = navbuild::build(settings, coordinates, indices, obstacleIndices, threads, built);
         !problem.empty())
         return fail(problem);
-    Polygons polygons;
-    if (std::string problem = polygonsOf(context, config, settings.partition, compact, polygons);
-        !problem.empty())
-        return fail(problem);
-
-    unsigned char* data = nullptr;
-    int dataSize = 0;
-    if (!packDetourData(polygons, config, settings, data, dataSize))
-        return fail("could not pack the mesh data");
     // Before Detour takes it: loading writes links into the data.
-    writeCached(key, data, dataSize, polygons.mesh->npolys);
-    return adopt(data, dataSize, polygons.mesh->npolys);
+    writeCached(key, built);
+    return adopt(built);
 }
 
-bool NavMesh::adopt(unsigned char* data, int dataSize, int polygonCount) {
+bool NavMesh::adopt(navbuild::Built& built) {
     auto fail = [this](const std::string& why) {
         error_ = "navigation mesh: " + why;
         return false;
     };
     auto detour = std::make_unique<Detour>();
     detour->mesh = dtAllocNavMesh();
-    if (!detour->mesh) {
-        dtFree(data);
-        return fail("out of memory");
+    if (!detour->mesh) return fail("out of memory");
+    detour->polygonCount = built.polygonCount();
+    if (!built.tiled) {
+        const navbuild::Tile tile = built.tiles.front();
+        built.tiles.clear();
+        if (dtStatusFailed(detour->mesh->init(tile.data, tile.size, DT_TILE_FREE_DATA))) {
+            dtFree(tile.data);
+            return fail("could not load the mesh data");
+        }
+    } else {
+        if (dtStatusFailed(detour->mesh->init(&built.params))) return fail("could not lay out the tiles");
+        // Each tile Detour takes is its to free; the rest stay with `built`.
+        while (!built.tiles.empty()) {
+            const navbuild::Tile tile = built.tiles.front();
+            if (dtStatusFailed(detour->mesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr)))
+                return fail("could not load the mesh data");
+            built.tiles.erase(built.tiles.begin());
+        }
     }
-    if (dtStatusFailed(detour->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
-        dtFree(data);
-        return fail("could not load the mesh data");
-    }
-    detour->polygonCount = polygonCount;
     // One search node per polygon is enough for any path on this mesh.
     const int nodes = std::clamp(detour->polygonCount + 16, 1024, 65535);
     detour->query = dtAllocNavMeshQuery();
     if (!detour->query || dtStatusFailed(detour->query->init(detour->mesh, nodes))) {
         return fail("could not set up path queries");
     }
-    detour->filter.setIncludeFlags(walkFlag);
+    detour->filter.setIncludeFlags(navbuild::kWalkFlag);
     detour->filter.setExcludeFlags(0);
     detour_ = std::move(detour);
     return true;
+}
+
+void setNavMeshBuildThreads(int threads) {
+    g_buildThreads = std::max(0, threads);
 }
 
 void setNavMeshCacheDirectory(std::string directory) {

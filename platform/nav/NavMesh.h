@@ -7,6 +7,10 @@
 
 namespace hm {
 
+namespace navbuild {
+struct Built;
+}
+
 // How the walkable surface is split into regions before it becomes polygons. Monotone is the
 // quickest, and on a three-storey house its paths came within 1% of watershed's length;
 // watershed makes the roundest polygons but takes longer; layers sit between.
@@ -110,7 +114,7 @@ class NavMesh {
     static constexpr int maxPathCorners = 256;
 
   private:
-    bool adopt(unsigned char* data, int dataSize, int polygonCount);  // takes the data
+    bool adopt(navbuild::Built& built);  // takes the tiles Detour accepts
     std::string readFrom_;
     NavBuildSettings settings_;
     std::string error_;
@@ -127,6 +131,10 @@ void setNavMeshCacheDirectory(std::string directory);
 // cache and never written; "" (the default) for none. Each is taken only under the key of the
 // geometry it is built from, so a level changed since is built as if none were there.
 void setNavMeshBakedDirectory(std::string directory);
+// How many threads a build of geometry larger than any house (built in tiles) may use; 0 (the
+// default) for as many as the cores the process may run on, up to a few. The mesh is the same
+// whatever the number.
+void setNavMeshBuildThreads(int threads);
 // Whether either folder is set, so a build may have read its mesh instead of building it.
 bool navMeshKeptOnDisk();
 

@@ -63,5 +63,55 @@ TEST(LevelPatrolTest, EveryWaypointOfEveryLevelIsOnTheMeshAndReachableFromTheSta
     }
 }
 
+
+// Beside three more copies of its house (all but the player and the enemy), level 8 makes
+// geometry larger than any level's, built in tiles: in every copy the enemy's rounds are still
+// all on the mesh and reachable, seams between tiles or not.
+TEST(LevelPatrolTest, FourCopiesOfAHouseAreWalkedEverywhere) {
+    Engine engine;
+    std::string error;
+    auto services = setUpGame(engine, defaultContentDirectory(), error);
+    ASSERT_TRUE(services) << error;
+    SceneBuilder builder(defaultContentDirectory());
+    Scene scene("8", 8);
+    ContentDiagnostics diagnostics;
+    ASSERT_TRUE(builder.buildScene("8", scene, diagnostics)) << diagnostics.joined();
+    constexpr float kSpacing = 200.0f;
+    for (int copy = 1; copy < 4; ++copy) {
+        Scene scratch("8", 0);
+        ASSERT_TRUE(builder.buildScene("8", scratch, diagnostics)) << diagnostics.joined();
+        Object* holder = scene.createObject("Copy" + std::to_string(copy));
+        holder->setLocalPosition(Vec3(kSpacing * float(copy), 0, 0));
+        std::vector<Object*> roots;
+        for (auto& r : scratch.roots())
+            if (r->name() != "Enemy" && r->name() != "Player") roots.push_back(r.get());
+        for (Object* r : roots) r->setParent(holder, false);
+    }
+    NavSurface* surface = findNavSurface(scene);
+    ASSERT_NE(surface, nullptr);
+    const NavMesh* mesh = surface->mesh();
+    ASSERT_NE(mesh, nullptr);
+    auto enemies = scene.findComponents<EnemyControl>();
+    ASSERT_EQ(enemies.size(), 1u);
+    const EnemyControl& enemy = *enemies.front();
+    ASSERT_GE(enemy.waypoints.size(), 2u);
+    std::vector<Vec3> corners;
+    for (int copy = 0; copy < 4; ++copy) {
+        SCOPED_TRACE("copy " + std::to_string(copy));
+        const Vec3 offset(kSpacing * float(copy), 0, 0);
+        NavPoint start;
+        ASSERT_TRUE(mesh->locate(enemy.object().position() + offset, start));
+        for (const Object* waypoint : enemy.waypoints) {
+            const Vec3 at = waypoint->position() + offset;
+            NavPoint there;
+            ASSERT_TRUE(mesh->locate(at, there)) << waypoint->name() << " has no mesh near it";
+            const Vec3 off = there.position - at;
+            EXPECT_LE(glm::length(Vec3(off.x, 0, off.z)), kOffMeshLimit) << waypoint->name();
+            EXPECT_LE(std::abs(off.y), kOffMeshLimit) << waypoint->name();
+            EXPECT_TRUE(mesh->findPath(start, there, corners)) << waypoint->name() << " cannot be reached";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hm::test
