@@ -229,9 +229,10 @@ void GlRenderer::drawDepthPass() {
     for (const Draw& d : opaque_)
         if (d.placement >= 0 && d.distance < kDepthPassReach)
             depthSorted_.push_back({d.vao, d.first, d.count, 0, d.placement, d.distance, {}});
-    std::sort(depthSorted_.begin() + ptrdiff_t(firstMoving), depthSorted_.end(), [](const Draw& a, const Draw& b) {
-        return std::tie(a.placement, a.first) < std::tie(b.placement, b.first);
-    });
+    std::sort(depthSorted_.begin() + ptrdiff_t(firstMoving), depthSorted_.end(),
+              [](const Draw& a, const Draw& b) {
+                  return std::tie(a.placement, a.first) < std::tie(b.placement, b.first);
+              });
     size_t kept = firstMoving;
     for (size_t i = firstMoving; i < depthSorted_.size(); ++i) {
         const Draw& d = depthSorted_[i];

@@ -156,8 +156,9 @@ class GlRenderer : public Subsystem {
         int x = 0, z = 0;
         Vec3 boundsMin{0}, boundsMax{0};
         size_t firstPart = 0, partCount = 0;           // into the block's parts, one per surface
-        GLsizei depthFirst = 0, depthCount = 0;  // its opaque triangles, in the block's depth indices
-        size_t firstOccluderCorner = 0, occluderCorners = 0;  // its big faces' corners in the block's occluders
+        GLsizei depthFirst = 0, depthCount = 0;        // its opaque triangles, in the block's depth indices
+        // Its big faces' corners in the block's occluders.
+        size_t firstOccluderCorner = 0, occluderCorners = 0;
         int triangles = 0;
     };
     // The static triangles of one layer in one slab of the house.
@@ -166,7 +167,7 @@ class GlRenderer : public Subsystem {
         int layer = 0, slab = 0;
         Vec3 boundsMin{0}, boundsMax{0};
         GLsizei opaqueIndices = 0;                        // transparent surfaces come after this many indices
-        GLuint depthVao = 0, depthIndexBuffer = 0;  // the opaque triangles again, cell by cell
+        GLuint depthVao = 0, depthIndexBuffer = 0;        // the opaque triangles again, cell by cell
         std::vector<Cell> cells;
         std::vector<Part> cellParts;
         std::vector<Vec3> occluders;  // big opaque triangles, three corners each, world space, cell by cell
