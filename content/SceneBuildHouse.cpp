@@ -40,11 +40,15 @@ const char* pieceName(PieceKind k) {
             return "Step";
         case PieceKind::Railing:
             return "Railing";
+        case PieceKind::Band:
+            return "Band";
+        case PieceKind::Fill:
+            return "Fill";
     }
     return "Piece";
 }
 
-// One drawn mesh of pieces, leaving out the faces buried in the house's other solids.
+// One drawn mesh of pieces, leaving out the faces buried in the house's other pieces.
 void addPieceView(Object& o, const std::string& material, const std::vector<const HousePiece*>& pieces,
                   const std::vector<const HousePiece*>& houseSolids) {
     auto mesh = std::make_shared<Mesh>();
@@ -70,7 +74,7 @@ struct Build::HouseParts {
     Object* root = nullptr;
     StaticGeometry* soup = nullptr;
     int walls = -1, ground = -1;
-    std::vector<const HousePiece*> solids;  // every solid of the house
+    std::vector<const HousePiece*> hiders;  // every piece of the house a face can be buried in
 
     void box(Object& o, const Vec3& extent, bool isTrigger) const {
         Component* c = o.attach(collider->create());
@@ -117,10 +121,10 @@ void Build::house(const toml::table& t, const std::string& file) {
     parts.ground = layers::index("Ground");
     for (auto& storey : geometry.storeys)
         for (auto& p : storey.pieces)
-            if (isSolid(p.kind)) parts.solids.push_back(&p);
+            if (hidesFaces(p.kind)) parts.hiders.push_back(&p);
     for (auto& flight : geometry.flights)
         for (auto& p : flight.pieces)
-            if (isSolid(p.kind)) parts.solids.push_back(&p);
+            if (hidesFaces(p.kind)) parts.hiders.push_back(&p);
 
     for (auto& storey : geometry.storeys) houseStorey(storey, parts);
     for (auto& flight : geometry.flights) houseFlight(flight, parts);
@@ -131,16 +135,17 @@ void Build::house(const toml::table& t, const std::string& file) {
 
 void Build::houseStorey(const StoreyGeometry& storey, const HouseParts& parts) {
     Object* so = make(storey.name, parts.root, parts.file, parts.line);
-    // Merged per material, so a storey draws in a handful of calls.
+    // Merged per material, so a storey draws in a handful of calls; the pieces that close the
+    // hollow above the storey go with the walls and ceilings they carry on.
     struct Group {
         const char* name;
         std::vector<PieceKind> kinds;
         int layer;
     };
-    const Group groups[] = {{"Walls", {PieceKind::Wall}, parts.walls},
+    const Group groups[] = {{"Walls", {PieceKind::Wall, PieceKind::Band}, parts.walls},
                             {"Skirting", {PieceKind::Skirting}, parts.walls},
                             {"Floor", {PieceKind::Floor, PieceKind::Threshold}, parts.ground},
-                            {"Ceiling", {PieceKind::Ceiling}, parts.walls}};
+                            {"Ceiling", {PieceKind::Ceiling, PieceKind::Fill}, parts.walls}};
     for (auto& g : groups) {
         std::vector<const HousePiece*> pieces;
         for (auto& p : storey.pieces)
@@ -148,7 +153,7 @@ void Build::houseStorey(const StoreyGeometry& storey, const HouseParts& parts) {
         if (pieces.empty()) continue;
         Object* vo = make(g.name, so, parts.file, parts.line);
         vo->setLayer(g.layer);
-        addPieceView(*vo, materialOf(pieces.front()->kind), pieces, parts.solids);
+        addPieceView(*vo, materialOf(pieces.front()->kind), pieces, parts.hiders);
     }
     Object* colliders = make("Colliders", so, parts.file, parts.line);
     houseSolids(*colliders, storey.pieces, parts);
@@ -159,7 +164,7 @@ void Build::houseFlight(const FlightGeometry& flight, const HouseParts& parts) {
     fo->setLayer(parts.ground);
     std::vector<const HousePiece*> pieces;
     for (auto& p : flight.pieces) pieces.push_back(&p);
-    if (!pieces.empty()) addPieceView(*fo, materialOf(PieceKind::Step), pieces, parts.solids);
+    if (!pieces.empty()) addPieceView(*fo, materialOf(PieceKind::Step), pieces, parts.hiders);
     houseSolids(*fo, flight.pieces, parts);
 }
 
