@@ -16,6 +16,9 @@ constexpr float kStairClearance = 0.6f;  // free floor wanted before and after a
 // side of the steps, not up their middle, must not catch their head on the floor's edge or the
 // railing above.
 constexpr float kWellMargin = 0.15f;
+// How far the pieces closing the hollow between storeys reach from a well's or an opening's edge
+// (bands along a wall by steps of it too): the eye in the well sees no further in.
+constexpr float kRimWidth = 0.25f;
 
 bool insidePolygon(const std::vector<Vec2>& polygon, Vec2 p) {
     bool inside = false;
@@ -455,10 +458,11 @@ class GeometryBuilder {
     }
 
     // The walls stop at the ceiling and the storey above starts under its slab, leaving a hollow
-    // that the rooms' ceilings hide but a stairwell, an opening or the outside would show. Closed
-    // for the eye: a fill over the ceiling under the storey above (its edges are a well's rim), and
-    // a band on each wall run with no ceiling on one side (over a well, or outside) somewhere along
-    // it; over the rest the ceilings and fills of both sides already meet.
+    // that the rooms' ceilings hide but a stairwell or an opening shows. Closed for the eye: a fill
+    // over the ceiling under the storey above (its edges are the well's rim), and a band on each
+    // wall run beside a well or an opening; over other walls the ceilings and fills of both sides
+    // meet. (Outer walls get none: the strip shows only from outside, and a band round the whole
+    // house would cost the renderer draws in every view.)
     void betweenStoreys(const StoreyPlan& storey, const StoreyPlan& above, const std::vector<Run>& runs,
                         const std::vector<RectPlan>& ceilingHoles, StoreyGeometry& g) const {
         const float top = storey.floor + storey.height;
@@ -466,35 +470,41 @@ class GeometryBuilder {
         if (slab - top < kSame) return;
         const float fillBottom = top + s_.ceilingThickness;
         if (slab - fillBottom >= kSame)
-            for (auto& r : fillRects(storey.rooms, ceilingHoles, &above.rooms)) {
-                Vec2 c = (r.min + r.max) * 0.5f;
-                HousePiece p;
-                p.kind = PieceKind::Fill;
-                p.center = {c.x, (fillBottom + slab) * 0.5f, c.y};
-                p.size = {r.max.x - r.min.x, slab - fillBottom, r.max.y - r.min.y};
-                g.pieces.push_back(p);
-            }
-        constexpr float kProbeStep = 0.25f;  // finer than any well or opening is narrow
+            for (auto& r : fillRects(storey.rooms, ceilingHoles, &above.rooms))
+                for (auto& hole : ceilingHoles) {
+                    // Only a rim round each hole: what lies further in is never in sight.
+                    const Vec2 lo = glm::max(r.min, hole.min - Vec2(kRimWidth));
+                    const Vec2 hi = glm::min(r.max, hole.max + Vec2(kRimWidth));
+                    if (hi.x - lo.x < kSame || hi.y - lo.y < kSame) continue;
+                    const Vec2 c = (lo + hi) * 0.5f;
+                    HousePiece p;
+                    p.kind = PieceKind::Fill;
+                    p.center = {c.x, (fillBottom + slab) * 0.5f, c.y};
+                    p.size = {hi.x - lo.x, slab - fillBottom, hi.y - lo.y};
+                    g.pieces.push_back(p);
+                }
         for (auto& run : runs) {
             const Vec2 direction = glm::normalize(run.b - run.a);
             const Vec2 across{-direction.y, direction.x};
             const float length = glm::length(run.b - run.a);
             const float t = run.thickness;
-            const int probes = std::max(1, int(std::ceil(length / kProbeStep)));
-            bool open = false;
-            for (int k = 0; k < probes && !open; ++k) {
-                const Vec2 p = run.a + direction * (length * (float(k) + 0.5f) / float(probes));
-                bool uncovered = false, under = false;
+            const int probes = std::max(1, int(std::ceil(length / kRimWidth)));
+            const float step = length / float(probes);
+            int first = -1, last = -1;
+            for (int k = 0; k < probes; ++k) {
+                const Vec2 p = run.a + direction * (step * (float(k) + 0.5f));
+                bool beside = false, under = false;
                 for (float side : {-1.0f, 1.0f}) {
                     const Vec2 q = p + across * (side * (t * 0.5f + 0.05f));
-                    uncovered = uncovered || !onFloor(storey, q, ceilingHoles);
+                    beside = beside || (onFloor(storey, q, {}) && !onFloor(storey, q, ceilingHoles));
                     for (auto& room : above.rooms) under = under || insidePolygon(room.outline, q);
                 }
-                open = uncovered && under;
+                if (beside && under) last = k, first = first < 0 ? k : first;
             }
-            if (open)
-                g.pieces.push_back(
-                    piece(PieceKind::Band, run.a, direction, -t * 0.5f, length + t * 0.5f, top, slab, 0, t));
+            if (first < 0) continue;
+            const float from = first == 0 ? -t * 0.5f : step * float(first);
+            const float to = last == probes - 1 ? length + t * 0.5f : step * float(last + 1);
+            g.pieces.push_back(piece(PieceKind::Band, run.a, direction, from, to, top, slab, 0, t));
         }
     }
 
