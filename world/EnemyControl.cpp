@@ -94,7 +94,7 @@ void EnemyControl::sightAndHunt() {
     // When no sighting could change a thing, the rays are spared; the world is still brought up
     // to date here, as the first query of a frame would, so later queries see the same poses.
     if (!sightCanMatter(lookAngle)) {
-        world->syncIfStale();
+        if (sightRange > 0) world->syncIfStale();  // a ray of no length asks nothing
         return;
     }
     // The enemy's own colliders surround the ray's origin; it never sees itself.

@@ -112,8 +112,7 @@ CaptionFeed* CaptionFeed::current() { return g_feed; }
 
 void CaptionFeed::heard(const AudioSource& source, const SharedClip& clip) {
     if (!clip) return;
-    Scene* scene = engine_.scene();
-    const AudioListener* listener = scene ? scene->findComponent<AudioListener>() : nullptr;
+    const AudioListener* listener = this->listener();
     CaptionContext context;
     context.chaseOn = chaseOn_;
     bool own = false;
@@ -139,6 +138,16 @@ void CaptionFeed::heard(const AudioSource& source, const SharedClip& clip) {
     }
 }
 
+const AudioListener* CaptionFeed::listener() {
+    const Scene* scene = engine_.scene();
+    if (!scene) return nullptr;
+    if (!listener_ || scene->structureVersion() != listenerVersion_ || !listener_->object().activeInHierarchy()) {
+        listener_ = scene->findComponent<AudioListener>();
+        listenerVersion_ = scene->structureVersion();
+    }
+    return listener_;
+}
+
 void CaptionFeed::setText(Line& line, const CaptionChoice& choice) {
     line.direction = choice.direction;
     std::string key = captionTextKey(choice);
@@ -152,8 +161,7 @@ void CaptionFeed::forget(const AudioSource& source) {
 
 void CaptionFeed::render() {
     if (lines_.empty()) return;
-    Scene* scene = engine_.scene();
-    const AudioListener* listener = scene ? scene->findComponent<AudioListener>() : nullptr;
+    const AudioListener* listener = this->listener();
     if (!listener) return;
     const Vec3 at = listener->object().position(), forward = listener->object().forward();
     for (Line& l : lines_) {
@@ -177,6 +185,7 @@ void CaptionFeed::setHeld(bool held) {
 
 void CaptionFeed::sceneUnloading(Scene&) {
     lines_.clear();
+    listener_ = nullptr;
     chaseOn_ = false;
     held_ = false;
 }

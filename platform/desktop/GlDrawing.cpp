@@ -9,6 +9,7 @@
 #include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/GlRendererParts.h"
 #include "platform/desktop/GlShaders.h"
+#include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshView.h"
@@ -57,23 +58,33 @@ bool GlRenderer::linkProgram(Program& program, const char* vertex, const std::st
     return true;
 }
 
-GlRenderer::Program& GlRenderer::sceneProgram(int surface) {
+GlRenderer::Program& GlRenderer::sceneProgram(int surface, bool twoSpots) {
     surface = shaders::programSurface(surface);
-    Program& program = surfacePrograms_[size_t(surface)];
+    if (twoSpotPrograms_.size() != surfacePrograms_.size())
+        twoSpotPrograms_ = std::vector<Program>(surfacePrograms_.size());
+    // The cone of a second spot costs every pixel, and the player's torch is most scenes' only
+    // spot, so programs take a second cone only where a scene has two spots. A scene with two
+    // builds those programs alone: they draw the other lights the same, to the bit.
+    Program& two = twoSpotPrograms_[size_t(surface)];
+    Program& one = surfacePrograms_[size_t(surface)];
+    const bool useTwo = twoSpots || (one.state == 0 && two.state == 1);
+    Program& program = useTwo ? two : one;
     if (program.state == 0) {
-        // A surface the scene did not show when it was loaded: built now, mid-frame.
+        // A surface the scene did not show when it was loaded (or a second spot it did not
+        // have): built now, mid-frame.
         ++building_.programsBuilt;
-        buildSurfaceProgram(surface);
+        buildSurfaceProgram(surface, useTwo);
         glReleaseShaderCompiler();
     }
     // Plaster's was built when the renderer started.
     return program.state == 1 ? program : surfacePrograms_[0];
 }
 
-void GlRenderer::buildSurfaceProgram(int surface) {
+void GlRenderer::buildSurfaceProgram(int surface, bool twoSpots) {
     std::string error;
-    if (!linkProgram(surfacePrograms_[size_t(surface)], shaders::kSceneVertex,
-                     shaders::sceneFragmentSource(surface, kLightsPerDraw), error))
+    Program& program = (twoSpots ? twoSpotPrograms_ : surfacePrograms_)[size_t(surface)];
+    if (!linkProgram(program, shaders::kSceneVertex,
+                     shaders::sceneFragmentSource(surface, kLightsPerDraw, twoSpots ? 2 : 1), error))
         logLine("render: the " + surfaceNames()[size_t(surface)] +
                 " program failed, drawn as plaster: " + error);
 }
@@ -83,6 +94,24 @@ void GlRenderer::buildScenePrograms(const Scene& scene) {
     // comes into view; then the driver may drop its compiler's tables (megabytes) until a
     // surface turns up that was not there at the start.
     std::vector<bool> used(surfacePrograms_.size(), false);
+    // Spots switched off or inactive count too, so switching one on compiles nothing.
+    int spots = 0;
+    scene.forEachObject([&](Object& o) {
+        for (const auto& c : o.components())
+            if (auto* light = dynamic_cast<Light*>(c.get())) spots += light->isSpot() ? 1 : 0;
+    });
+    const bool twoSpots = spots >= 2;
+    if (twoSpotPrograms_.size() != surfacePrograms_.size())
+        twoSpotPrograms_ = std::vector<Program>(surfacePrograms_.size());
+    // The kind this scene does not take goes (a program is a megabyte or two of the driver's),
+    // but for plaster's, the one to fall back on.
+    std::vector<Program>& unused = twoSpots ? surfacePrograms_ : twoSpotPrograms_;
+    for (size_t surface = twoSpots ? 1 : 0; surface < unused.size(); ++surface) {
+        if (unused[surface].state == 0) continue;
+        unused[surface].program.release();
+        unused[surface].state = 0;
+        current_ = nullptr;
+    }
     scene.forEachObject(
         [&](Object& o) {
             for (const auto& c : o.components()) {
@@ -99,15 +128,17 @@ void GlRenderer::buildScenePrograms(const Scene& scene) {
         false);
     bool built = false;
     for (size_t surface = 0; surface < used.size(); ++surface) {
-        if (!used[surface] || surfacePrograms_[surface].state != 0) continue;
-        buildSurfaceProgram(int(surface));
+        if (!used[surface] || (twoSpots ? twoSpotPrograms_ : surfacePrograms_)[surface].state != 0) continue;
+        buildSurfaceProgram(int(surface), twoSpots);
         built = true;
     }
     if (built) glReleaseShaderCompiler();
 }
 
 void GlRenderer::draw(const Draw& d, bool mapMode) {
-    Program& program = depthOnly_ ? depth_ : mapMode ? map_ : sceneProgram(d.surface);
+    // Spots come first in a draw's lights.
+    const bool twoSpots = d.lights.count >= 2 && frameLights_[d.lights.index[1]].spot;
+    Program& program = depthOnly_ ? depth_ : mapMode ? map_ : sceneProgram(d.surface, twoSpots);
     const Slots& at = program.slots;
     if (&program != current_) {
         program.program.use();
@@ -198,9 +229,10 @@ void GlRenderer::drawDepthPass() {
     for (const Draw& d : opaque_)
         if (d.placement >= 0 && d.distance < kDepthPassReach)
             depthSorted_.push_back({d.vao, d.first, d.count, 0, d.placement, d.distance, {}});
-    std::sort(depthSorted_.begin() + ptrdiff_t(firstMoving), depthSorted_.end(), [](const Draw& a, const Draw& b) {
-        return std::tie(a.placement, a.first) < std::tie(b.placement, b.first);
-    });
+    std::sort(depthSorted_.begin() + ptrdiff_t(firstMoving), depthSorted_.end(),
+              [](const Draw& a, const Draw& b) {
+                  return std::tie(a.placement, a.first) < std::tie(b.placement, b.first);
+              });
     size_t kept = firstMoving;
     for (size_t i = firstMoving; i < depthSorted_.size(); ++i) {
         const Draw& d = depthSorted_[i];

@@ -18,6 +18,8 @@ class GlProgram {
     void use() const { glUseProgram(id_); }
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
     GLuint id() const { return id_; }
+    // Deletes the program; build makes it again.
+    void release();
 
   private:
     GLuint id_ = 0;

@@ -156,8 +156,9 @@ class GlRenderer : public Subsystem {
         int x = 0, z = 0;
         Vec3 boundsMin{0}, boundsMax{0};
         size_t firstPart = 0, partCount = 0;           // into the block's parts, one per surface
-        GLsizei depthFirst = 0, depthCount = 0;  // its opaque triangles, in the block's depth indices
-        size_t firstOccluderCorner = 0, occluderCorners = 0;  // its big faces' corners in the block's occluders
+        GLsizei depthFirst = 0, depthCount = 0;        // its opaque triangles, in the block's depth indices
+        // Its big faces' corners in the block's occluders.
+        size_t firstOccluderCorner = 0, occluderCorners = 0;
         int triangles = 0;
     };
     // The static triangles of one layer in one slab of the house.
@@ -166,7 +167,7 @@ class GlRenderer : public Subsystem {
         int layer = 0, slab = 0;
         Vec3 boundsMin{0}, boundsMax{0};
         GLsizei opaqueIndices = 0;                        // transparent surfaces come after this many indices
-        GLuint depthVao = 0, depthIndexBuffer = 0;  // the opaque triangles again, cell by cell
+        GLuint depthVao = 0, depthIndexBuffer = 0;        // the opaque triangles again, cell by cell
         std::vector<Cell> cells;
         std::vector<Part> cellParts;
         std::vector<Vec3> occluders;  // big opaque triangles, three corners each, world space, cell by cell
@@ -185,7 +186,8 @@ class GlRenderer : public Subsystem {
     struct RenderTarget {
         GLuint framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0;
-        uint64_t drawn = 0;  // what its camera saw when it last drew (see textureViewKey)
+        uint64_t drawn = 0;    // what its camera saw when it last drew (see textureViewKey)
+        uint64_t picture = 0;  // which picture it holds, numbered across targets (0: none yet)
     };
     // A light that reaches the view this frame, as the shaders take it.
     struct FrameLight {
@@ -309,15 +311,22 @@ class GlRenderer : public Subsystem {
     // The depth of what is opaque near the eye, before any colour.
     void drawDepthPass();
     bool linkProgram(Program& program, const char* vertex, const std::string& fragment, std::string& error);
-    Program& sceneProgram(int surface);
-    void buildSurfaceProgram(int surface);
+    // The program for a surface lit by at most one spot, or by two.
+    Program& sceneProgram(int surface, bool twoSpots);
+    void buildSurfaceProgram(int surface, bool twoSpots);
     void buildScenePrograms(const Scene& scene);
     void drawOverlay();
+    // Draws each pass that follows the view once, a few pixels into the window (drawn over by
+    // the first frame): a software GL builds its code for a kind of pass when one first draws,
+    // tens of milliseconds that would otherwise fall into the first frame.
+    void warmUp();
 
     Program map_, depth_;
     bool depthOnly_ = false;  // drawing the depth pass
     bool depthPrepass_ = true;
-    std::vector<Program> surfacePrograms_;  // at the index shaders::programSurface gives each surface
+    // At the index shaders::programSurface gives each surface: programs that take a cone on their
+    // first light only, and (made for a scene with two spots or more) on their first two.
+    std::vector<Program> surfacePrograms_, twoSpotPrograms_;
     Program* current_ = nullptr;
     uint64_t viewStamp_ = 0;  // counts views drawn, so each program knows when its view changed
     Mat4 viewProjection_{1};
@@ -352,6 +361,9 @@ class GlRenderer : public Subsystem {
         const RenderTarget& current() const { return target[shown]; }
     };
     std::map<std::string, TexturePair> targets_;
+    uint64_t picturesDrawn_ = 0;
+    // The picture a texture camera's texture holds, for the interface's layer; 0 for any other.
+    uint64_t pictureIn(GLuint texture) const;
     // Each texture camera's static part (the house, its cut, its glass) as last drawn, with its
     // depth and stencil: only what moves is drawn over a copy of it. An orthographic camera that
     // only slides (the map following the player) takes its view as a window into a canvas wider

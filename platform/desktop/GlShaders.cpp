@@ -298,7 +298,7 @@ vec3 encodeSrgb(vec3 c) {
 
 // What one light adds: diffuse into diffuse, highlight into specular. The index is a constant in
 // every call, so the light's values are read directly rather than looked up per pixel; a light
-// that may be a spot (the first two) takes its cone by the share in its colour's w.
+// that may be a spot (the first MAX_SPOTS) takes its cone by the share in its colour's w.
 // highlightScale is the specular colour with the lobe's normalisation.
 #if MAX_LIGHTS > 0
 void addLight(const int i, const bool maySpot, vec3 n, vec3 v, vec3 highlightScale, float power, float wrap,
@@ -366,10 +366,10 @@ void main() {
     vec3 diffuse = uAmbient * (0.7 + 0.3 * n.y);
     vec3 specular = vec3(0.0);
 #if MAX_LIGHTS > 0
-    addLight(0, true, n, v, highlightScale, power, wrap, diffuse, specular);
+    addLight(0, MAX_SPOTS > 0, n, v, highlightScale, power, wrap, diffuse, specular);
 #endif
 #if MAX_LIGHTS > 1
-    addLight(1, true, n, v, highlightScale, power, wrap, diffuse, specular);
+    addLight(1, MAX_SPOTS > 1, n, v, highlightScale, power, wrap, diffuse, specular);
 #endif
 #if MAX_LIGHTS > 2
     addLight(2, false, n, v, highlightScale, power, wrap, diffuse, specular);
@@ -513,7 +513,7 @@ bool sharesProgram(int surface) {
     return programSurface(surface) == kSharedProgram;
 }
 
-std::string sceneFragmentSource(int surface, int lights) {
+std::string sceneFragmentSource(int surface, int lights, int spots) {
     static const char* const kNames[] = {"PLASTER", "WALLPAPER", "WOOD",  "WOOD_FLOOR", "METAL",
                                          "GLASS",   "FABRIC",    "PAPER", "CERAMIC",    "SKIN",
                                          "VOID",    "FOOD",      "ICING", "CARPET",     "TILE",
@@ -535,6 +535,7 @@ std::string sceneFragmentSource(int surface, int lights) {
     s += "#define GRAIN 100\n";
     s += "#define SURFACE " + section + "\n";
     s += "#define MAX_LIGHTS " + std::to_string(std::clamp(lights, 0, 4)) + "\n";
+    s += "#define MAX_SPOTS " + std::to_string(std::clamp(spots, 0, 2)) + "\n";
     s += "#define TRANSPARENT " + std::string(surfaceIsTransparent(int(kind)) ? "1" : "0") + "\n";
     s += "#define HAS_RELIEF " + std::string(flat ? "0" : "1") + "\n";
     s += "#define NEEDS_FOOTPRINT " + std::string(footprint ? "1" : "0") + "\n";

@@ -17,8 +17,8 @@ std::array<Vec4, kLookSlots> lookConstants(int surface);
 // Whether the program that draws this surface draws others too, and so takes uLook.
 bool sharesProgram(int surface);
 // The fragment program that draws a surface (a Surface index): only its detail, or its family's,
-// lit by exactly lights lights (0 to 4; the first two may be spots).
-std::string sceneFragmentSource(int surface, int lights);
+// lit by exactly lights lights (0 to 4), of which the first spots (0 to 2) may be spots.
+std::string sceneFragmentSource(int surface, int lights, int spots = 1);
 extern const char* const kDepthFragment;
 extern const char* const kMapVertex;
 extern const char* const kMapFragment;

@@ -282,7 +282,8 @@ void GlRenderer::uploadDepthFaces(Block& block, const Mesh& merged,
     std::vector<uint32_t> depthIndices;
     for (size_t c = 0; c < block.cells.size(); ++c) {
         Cell& cell = block.cells[c];
-        std::stable_partition(byCell[c].begin(), byCell[c].end(), [](const BlockTriangle* t) { return t->occluder; });
+        std::stable_partition(byCell[c].begin(), byCell[c].end(),
+                              [](const BlockTriangle* t) { return t->occluder; });
         cell.depthFirst = GLsizei(depthIndices.size());
         cell.firstOccluderCorner = block.occluders.size();
         for (const BlockTriangle* t : byCell[c]) {
@@ -394,7 +395,8 @@ void GlRenderer::collectStatic(const Camera& camera, const Frustum& frustum, boo
             const LightSet lights = chooseLights(cell.boundsMin, cell.boundsMax);
             const float nearest = distanceToBox(eye_, cell.boundsMin, cell.boundsMax);
             if (cell.depthCount > 0 && nearest < kDepthPassReach)
-                depthDraws_.push_back({block->depthVao, cell.depthFirst, cell.depthCount, 0, -1, nearest, {}});
+                depthDraws_.push_back(
+                    {block->depthVao, cell.depthFirst, cell.depthCount, 0, -1, nearest, {}});
             const float centre = glm::distance(eye_, (cell.boundsMin + cell.boundsMax) * 0.5f);
             for (size_t p = cell.firstPart; p < cell.firstPart + cell.partCount; ++p) {
                 const Part& part = block->cellParts[p];

@@ -406,6 +406,57 @@ TEST_F(SceneRender, EachStretchOfWallIsLitByTheLampsThatReachIt) {
     }
 }
 
+TEST_F(SceneRender, ASecondSpotKeepsItsConeWhetherTheSceneHadItOrItCameLater) {
+    // Programs take a second cone only where a scene has two spots: one that comes later gets
+    // them built then, and lights only what its cone reaches, as one there from the start does.
+    auto addSpot = [](Scene& s, float x) {
+        Object* o = s.createObject("Spot");
+        o->setLocalPosition({x, 1.5f, 1});
+        auto* light = o->addComponent<Light>();
+        light->kind = "spot";
+        light->spotAngle = 30;
+        light->range = 8;
+        light->intensity = 3;
+        return light;
+    };
+    for (const bool fromTheStart : {true, false}) {
+        Camera* camera = nullptr;
+        Light* second = nullptr;
+        load([&](Scene& s) {
+            Object* wall = s.createObject("Wall");
+            wall->setLocalPosition({0, 1.5f, 4});
+            auto* v = wall->addComponent<MeshView>();
+            v->meshName = "box";
+            v->size = {10, 3, 0.2f};
+            v->material = "plaster";
+            v->isStatic = true;
+            Object* eye = s.createObject("Eye");
+            eye->setLocalPosition({0, 1.5f, 0});
+            camera = eye->addComponent<Camera>();
+            camera->isCurrent = true;
+            auto* air = s.createObject("Air")->addComponent<SceneLighting>();
+            air->vignette = 0;
+            air->grain = 0;
+            addSpot(s, -1.5f);
+            if (fromTheStart) second = addSpot(s, 1.5f);
+        });
+        frame();
+        if (!fromTheStart) second = addSpot(*engine.scene(), 1.5f);
+        const Picture on = frame();
+        EXPECT_EQ(renderer->stats().programsBuilt, fromTheStart ? 0 : 1);
+        second->setEnabled(false);
+        const Picture off = frame();
+        auto luma = [&](const Picture& p, const Vec3& world) {
+            const Vec3 c = meanAround(p, onScreen(*camera, p, world), 2);
+            return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+        };
+        // Where it points the wall is lit; 30 degrees aside, in its reach but out of its cone, not.
+        const Vec3 aim(1.5f, 1.5f, 3.89f), aside(3.3f, 1.5f, 3.89f);
+        EXPECT_GT(luma(on, aim), luma(off, aim) + 15) << fromTheStart;
+        EXPECT_NEAR(luma(on, aside), luma(off, aside), 2) << fromTheStart;
+    }
+}
+
 TEST_F(SceneRender, HidingAndTheDepthPassLeaveThePictureAsItWas) {
     // What is left out must be what no one could see; the depth pass must not change a pixel's
     // colour. Compared with both turned off, in a room and in a house seen from outside.
