@@ -110,9 +110,9 @@ struct HousePlan {
 bool readHousePlan(const toml::table& house, const std::string& file, HousePlan& plan,
                    ContentDiagnostics& diagnostics);
 
-// Band and Fill close the hollow between a storey's ceiling and the slab above where a stairwell,
-// an opening or the outside shows it: a band along the walls, a fill over the ceiling. Like the
-// skirting they are only looks.
+// Band and Fill close the hollow between a storey's ceiling and the slab above where a stairwell
+// or an opening shows it: a band along the walls beside it, a rim of fill over the ceiling round
+// it. Like the skirting they are only looks.
 enum class PieceKind { Wall, Skirting, Threshold, Floor, Ceiling, Step, Railing, Band, Fill };
 
 // One solid box of the house. Its own frame: X along the piece (a wall's length), Y up,
