@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 
 namespace hm {
 
@@ -85,6 +86,21 @@ void BenchmarkRecord::add(double frameMs, const RenderStats& stats) {
     triangles_.push_back(stats.triangles);
 }
 
+void BenchmarkRecord::reportSlowest() const {
+    // Which frames are slow tells a hitch (one frame: a build, an upload) from a heavy stretch of
+    // the run (many frames in a row).
+    std::vector<size_t> order(frameMs_.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    const size_t shown = std::min<size_t>(kSlowestShown, order.size());
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(shown), order.end(),
+                      [this](size_t a, size_t b) { return frameMs_[a] > frameMs_[b]; });
+    std::printf("  slowest frames (number: frame, game steps, drawing submitted):");
+    for (size_t i = 0; i < shown; ++i)
+        std::printf("%s %zu: %.1f, %.1f, %.1f ms", i ? ";" : "", order[i] + 1, frameMs_[order[i]],
+                    stepsMs_[order[i]], submitMs_[order[i]]);
+    std::printf("\n");
+}
+
 void BenchmarkRecord::report(const std::string& scene, int width, int height, float viewScale) {
     const double frames = double(std::max<size_t>(1, frameMs_.size()));
     const double cpu = (cpuMilliseconds(RUSAGE_SELF) - cpuStart_) / frames;
@@ -99,6 +115,7 @@ void BenchmarkRecord::report(const std::string& scene, int width, int height, fl
     std::printf("  of which (medians): game steps %.2f ms, drawing submitted %.2f ms; the rest waits for the "
                 "rasteriser and the display\n",
                 share(stepsMs_, 0.5), share(submitMs_, 0.5));
+    reportSlowest();
     std::printf("CPU time per frame: %.2f ms in all threads, %.2f ms in the main thread\n", cpu, mainCpu);
     std::printf("draw calls per frame: median %.0f, most %.0f\n", share(drawCalls_, 0.5), share(drawCalls_, 1));
     std::printf("triangles per frame: median %.0f\n", share(triangles_, 0.5));

@@ -19,6 +19,9 @@ class BenchmarkRecord {
     void report(const std::string& scene, int width, int height, float viewScale);
 
   private:
+    static constexpr size_t kSlowestShown = 6;
+    void reportSlowest() const;
+
     std::vector<double> frameMs_, stepsMs_, submitMs_;
     std::vector<int> drawCalls_, triangles_;
     double cpuStart_ = 0, mainCpuStart_ = 0, firstFrameSeconds_ = 0;

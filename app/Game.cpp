@@ -7,6 +7,7 @@
 #include "game/GameValues.h"
 #include "game/SettingsKeys.h"
 #include "platform/audio/Captions.h"
+#include "platform/nav/NavAgent.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/web/WebPolling.h"
@@ -23,6 +24,8 @@ std::unique_ptr<GameServices> setUpGame(Engine& engine, const std::string& conte
     // Clips first: scene data names them.
     if (!loadGameSounds(contentDir, error)) return nullptr;
     auto services = std::make_unique<GameServices>();
+    // Before the physics world, so a level's navigation mesh builds while physics takes in the scene.
+    services->navigation = std::make_unique<NavPreparation>(engine);
     services->physics = std::make_unique<PhysicsWorld>(engine);
     // The enemy walks right up to the player's position and catches by distance, so its body never
     // needs to stop the player's; and a hidden player must not be shoved out of a hiding place.

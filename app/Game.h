@@ -8,6 +8,7 @@
 namespace hm {
 
 class PhysicsWorld;
+class NavPreparation;
 struct FrontEndServices;
 class FocusNavigator;
 class CaptionFeed;
@@ -15,6 +16,7 @@ class WebPolling;
 
 // The engine services a running game needs besides the engine itself. Ends before the engine.
 struct GameServices {
+    std::unique_ptr<NavPreparation> navigation;  // a level's mesh built while the rest loads
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<WebPolling> web;             // web requests advanced every frame

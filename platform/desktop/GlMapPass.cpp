@@ -39,8 +39,16 @@ void GlRenderer::drawTextureCameras(bool onlyNew) {
             logLine("render texture \"" + camera->textureName + "\" is incomplete");
         drawTextureCamera(*camera, target);
         target.drawn = key;
+        target.picture = ++picturesDrawn_;
         pair.shown = into;
     }
+}
+
+uint64_t GlRenderer::pictureIn(GLuint texture) const {
+    for (const auto& [name, pair] : targets_)
+        for (const RenderTarget& t : pair.target)
+            if (t.color == texture) return t.picture;
+    return 0;
 }
 
 void GlRenderer::drawTextureCamera(const Camera& camera, RenderTarget& target) {

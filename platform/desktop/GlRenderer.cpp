@@ -106,6 +106,8 @@ bool GlRenderer::initialize(std::string& error, const std::string& fontPath) {
     if (!linkProgram(map_, shaders::kMapVertex, shaders::kMapFragment, error)) return false;
     if (!linkProgram(depth_, shaders::kSceneVertex, shaders::kDepthFragment, error)) return false;
     if (!painter_.initialize(error)) return false;
+    // The minimap's picture changes only when its camera draws: in between, the layer keeps it.
+    painter_.setPictureVersions([this](GLuint texture) { return pictureIn(texture); });
     if (!font_.load(fontPath, error)) return false;
     noiseTexture_ = makeNoiseTexture();
     // Latin, Greek and Cyrillic at the sizes the interface uses most, so menus open without hitches.
@@ -115,8 +117,33 @@ bool GlRenderer::initialize(std::string& error, const std::string& fontPath) {
         font_.prebake(0x384, 0x3CE, size);
         font_.prebake(0x400, 0x45F, size);
     }
+    warmUp();
     ready_ = true;
     return true;
+}
+
+void GlRenderer::warmUp() {
+    RenderTarget small;
+    if (sizeTarget(small, 6, 6)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, small.framebuffer);
+        glViewport(0, 0, 6, 6);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        // The copy of the view over the window, stretched and at full scale.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, small.framebuffer);
+        glBlitFramebuffer(0, 0, 6, 6, 0, 0, 12, 12, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, 6, 6, 0, 0, 6, 6, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // The interface's layer, its composite over the window and its quads straight over it.
+        painter_.warmUp(font_, small.color);
+        glFinish();
+    }
+    releaseTarget(small);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::setTargetSize(int width, int height) {

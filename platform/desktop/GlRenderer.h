@@ -186,7 +186,8 @@ class GlRenderer : public Subsystem {
     struct RenderTarget {
         GLuint framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0;
-        uint64_t drawn = 0;  // what its camera saw when it last drew (see textureViewKey)
+        uint64_t drawn = 0;    // what its camera saw when it last drew (see textureViewKey)
+        uint64_t picture = 0;  // which picture it holds, numbered across targets (0: none yet)
     };
     // A light that reaches the view this frame, as the shaders take it.
     struct FrameLight {
@@ -315,6 +316,10 @@ class GlRenderer : public Subsystem {
     void buildSurfaceProgram(int surface, bool twoSpots);
     void buildScenePrograms(const Scene& scene);
     void drawOverlay();
+    // Draws each pass that follows the view once, a few pixels into the window (drawn over by
+    // the first frame): a software GL builds its code for a kind of pass when one first draws,
+    // tens of milliseconds that would otherwise fall into the first frame.
+    void warmUp();
 
     Program map_, depth_;
     bool depthOnly_ = false;  // drawing the depth pass
@@ -356,6 +361,9 @@ class GlRenderer : public Subsystem {
         const RenderTarget& current() const { return target[shown]; }
     };
     std::map<std::string, TexturePair> targets_;
+    uint64_t picturesDrawn_ = 0;
+    // The picture a texture camera's texture holds, for the interface's layer; 0 for any other.
+    uint64_t pictureIn(GLuint texture) const;
     // Each texture camera's static part (the house, its cut, its glass) as last drawn, with its
     // depth and stencil: only what moves is drawn over a copy of it. An orthographic camera that
     // only slides (the map following the player) takes its view as a window into a canvas wider

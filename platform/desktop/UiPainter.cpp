@@ -115,8 +115,10 @@ void UiPainter::begin(int screenWidth, int screenHeight) {
     drawCalls_ = 0;
     std::swap(vertices_, lastVertices_);
     std::swap(textures_, lastTextures_);
+    std::swap(pictures_, lastPictures_);
     vertices_.clear();
     textures_.clear();
+    pictures_.clear();
 }
 
 void UiPainter::end() {
@@ -155,6 +157,22 @@ void UiPainter::end() {
         coverTiles();
     }
     layerValid_ = true;
+}
+
+void UiPainter::warmUp(Font& font, GLuint picture) {
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    begin(8, 8);
+    panel({1, 1, 5, 5}, Vec4(0.5f, 0.5f, 0.5f, 0.5f), 2, 1);
+    this->picture({2, 2, 4, 4}, picture, Vec2(0, 1), Vec2(1, 0));
+    text(font, "a", {1, 7}, 12, Vec4(1));
+    end();
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    glViewport(0, 0, 8, 8);
+    composite();
+    drawOver();
+    // The first real frame draws its layer whole, at its own size.
+    invalidate();
 }
 
 void UiPainter::drawOver() {
@@ -216,10 +234,16 @@ bool UiPainter::sizeLayer() {
     return false;  // new storage: all of it is drawn
 }
 
-bool UiPainter::live(GLuint texture) const {
+bool UiPainter::own(GLuint texture) const {
     // The painter's own textures keep a glyph's or a white texel's pixels; any other is a picture
     // the renderer draws again from time to time.
-    return texture != 0 && texture != whiteTexture_ && texture != fontTexture_;
+    return texture == 0 || texture == whiteTexture_ || texture == fontTexture_;
+}
+
+bool UiPainter::sameQuad(size_t i) const {
+    if (textures_[i] != lastTextures_[i] || pictures_[i] != lastPictures_[i]) return false;
+    if (!own(textures_[i]) && pictures_[i] == 0) return false;
+    return std::memcmp(&vertices_[i * 4], &lastVertices_[i * 4], 4 * sizeof(Vertex)) == 0;
 }
 
 UiPainter::Box UiPainter::boxOf(const Vertex* q) const {
@@ -233,14 +257,12 @@ UiPainter::Box UiPainter::boxOf(const Vertex* q) const {
 }
 
 void UiPainter::findChanges() {
-    // Quad by quad against the last frame's: the same quad with the same texture draws the same
-    // pixels, unless the texture is a live one. A quad that differs marks both where it was and
-    // where it is.
+    // Quad by quad against the last frame's: the same quad with the same texture, holding the
+    // same picture, draws the same pixels. A quad that differs marks both where it was and where
+    // it is.
     const size_t now = quadCount_, before = lastVertices_.size() / 4;
     for (size_t i = 0; i < std::max(now, before); ++i) {
-        if (i < now && i < before && textures_[i] == lastTextures_[i] && !live(textures_[i]) &&
-            std::memcmp(&vertices_[i * 4], &lastVertices_[i * 4], 4 * sizeof(Vertex)) == 0)
-            continue;
+        if (i < now && i < before && sameQuad(i)) continue;
         if (i < now) addChange(boxOf(&vertices_[i * 4]));
         if (i < before) addChange(boxOf(&lastVertices_[i * 4]));
     }
@@ -404,6 +426,7 @@ void UiPainter::quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, con
                      const Vec4& shape, Vec2 outline) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
     textures_.push_back(texture);
+    pictures_.push_back(own(texture) || !versions_ ? 0 : versions_(texture));
     const Vec2 half(r.width * 0.5f, r.height * 0.5f);
     const Vec2 corners[4] = {
         {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};

@@ -2,6 +2,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -24,8 +25,9 @@ struct PixelRect {
 // the frame's quads with the last frame's and draws again only the part of the layer where they
 // differ (in one upload and as few draw calls as the textures allow), and composite() lays the
 // layer over what the window shows, only on the tiles the interface reaches into. Most frames change a few small things or nothing, and
-// drawing the layer costs about what the whole interface would. Pictures of the renderer's
-// textures are drawn again every frame: their pixels change under the same texture.
+// drawing the layer costs about what the whole interface would. A picture of a texture that is
+// not the painter's own is drawn again whenever the texture's version (see setPictureVersions)
+// moves on, and every frame when it has none: its pixels change under the same texture.
 class UiPainter {
   public:
     UiPainter() = default;
@@ -34,6 +36,9 @@ class UiPainter {
     UiPainter& operator=(const UiPainter&) = delete;
 
     bool initialize(std::string& error);
+    // What a texture holds: the same number, the same pixels; 0 when the owner does not know.
+    using PictureVersion = std::function<uint64_t(GLuint texture)>;
+    void setPictureVersions(PictureVersion versions) { versions_ = std::move(versions); }
 
     void begin(int screenWidth, int screenHeight);
     // Brings the layer up to date. May leave the layer's framebuffer bound.
@@ -47,6 +52,10 @@ class UiPainter {
     void drawOver();
     // The next end() draws the whole layer again (the font's atlas was laid out anew).
     void invalidate() { layerValid_ = false; }
+    // Draws a few pixels of each of its passes into the bound framebuffer (a panel, a glyph and
+    // a picture of this texture, through a small layer and straight over), so that the GL builds
+    // what it needs for them before the first frame instead of in it.
+    void warmUp(Font& font, GLuint picture);
 
     void panel(const PixelRect& r, const Vec4& color, float cornerRadius = 0, float border = 0);
     // A panel filled clockwise from twelve o'clock by fill (0..1).
@@ -91,7 +100,9 @@ class UiPainter {
     void quad(const PixelRect& r, GLuint texture, Vec2 uv0, Vec2 uv1, const Vec4& color, const Vec4& shape,
               Vec2 outline);
     bool sizeLayer();
-    bool live(GLuint texture) const;
+    bool own(GLuint texture) const;
+    // The same quad draws the same pixels as last frame.
+    bool sameQuad(size_t i) const;
     // The parts of the layer where this frame's quads differ from the last frame's.
     void findChanges();
     bool sameAsLastFrame() const;
@@ -115,6 +126,8 @@ class UiPainter {
     Font* pendingFont_ = nullptr;
     std::vector<Vertex> vertices_, lastVertices_;
     std::vector<GLuint> textures_, lastTextures_;  // each quad's
+    std::vector<uint64_t> pictures_, lastPictures_;  // each quad's texture version (0 for the painter's own)
+    PictureVersion versions_;
     std::vector<Batch> batches_;
     size_t quadCount_ = 0;
     GlProgram compositeProgram_;

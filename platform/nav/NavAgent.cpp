@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <system_error>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -20,34 +21,84 @@ constexpr float kMovedTolerance = 1e-3f;
 
 }  // namespace
 
-const NavMesh* NavSurface::mesh() {
-    if (mesh_ && mesh_->ready()) return mesh_.get();
-    if (tried_) return nullptr;
-    tried_ = true;
+NavSurface::~NavSurface() {
+    if (builder_.joinable()) builder_.join();
+}
+
+void NavSurface::prepare() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return;  // no threads: built on the first ask
+#else
+    if (tried_ || builder_.joinable()) return;
     gatherOnce();
-    if (indices.size() < 3) return nullptr;
-    mesh_ = std::make_unique<NavMesh>();
-    const auto started = std::chrono::steady_clock::now();
-    if (!mesh_->build(vertices, indices, obstacleIndices, settings)) {
-        logLine("Navigation mesh of " + object().name() + " not built: " + mesh_->error());
-        mesh_.reset();
-        return nullptr;
+    if (indices.size() < 3) return;
+    preparing_ = std::make_unique<NavMesh>();
+    preparedAt_ = std::chrono::steady_clock::now();
+    try {
+        builder_ = std::thread([this, mesh = preparing_.get()] {
+            preparedOk_ = mesh->build(vertices, indices, obstacleIndices, settings);
+        });
+        tried_ = true;
+    } catch (const std::system_error&) {
+        preparing_.reset();
+    }
+#endif
+}
+
+void NavSurface::awaitPrepared() {
+    if (!builder_.joinable()) return;
+    builder_.join();
+    keep(std::move(preparing_), preparedOk_, preparedAt_);
+}
+
+bool NavSurface::keep(std::unique_ptr<NavMesh> built, bool ok, std::chrono::steady_clock::time_point started) {
+    if (!ok) {
+        logLine("Navigation mesh of " + object().name() + " not built: " + built->error());
+        return false;
     }
     // Where a mesh could have been read, the log tells whether it was: a packager sees a shipped
     // mesh that no longer matches its level, a player why a first load took longer.
-    if (!mesh_->readFrom().empty()) {
-        logLine("Navigation mesh of " + object().name() + " read from " + mesh_->readFrom());
+    if (!built->readFrom().empty()) {
+        logLine("Navigation mesh of " + object().name() + " read from " + built->readFrom());
     } else if (navMeshKeptOnDisk()) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
         logLine("Navigation mesh of " + object().name() + " built in " + std::to_string(took.count()) + " ms");
     }
-    return mesh_.get();
+    mesh_ = std::move(built);
+    return true;
+}
+
+const NavMesh* NavSurface::mesh() {
+    awaitPrepared();
+    if (mesh_ && mesh_->ready()) return mesh_.get();
+    if (tried_) return nullptr;
+    tried_ = true;
+    gatherOnce();
+    if (indices.size() < 3) return nullptr;
+    auto built = std::make_unique<NavMesh>();
+    const auto started = std::chrono::steady_clock::now();
+    const bool ok = built->build(vertices, indices, obstacleIndices, settings);
+    return keep(std::move(built), ok, started) ? mesh_.get() : nullptr;
 }
 
 void NavSurface::invalidate() {
+    awaitPrepared();
     mesh_.reset();
     tried_ = false;
+}
+
+NavPreparation::NavPreparation(Engine& engine) : engine_(engine) {
+    engine_.addSubsystem(this);
+}
+
+NavPreparation::~NavPreparation() {
+    engine_.removeSubsystem(this);
+}
+
+void NavPreparation::sceneLoaded(Scene& scene) {
+    if (!scene.findComponent<NavAgent>()) return;
+    if (NavSurface* surface = scene.findComponent<NavSurface>(true)) surface->prepare();
 }
 
 void NavSurface::gatherOnce() {

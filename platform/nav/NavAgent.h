@@ -1,9 +1,12 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMotion.h"
@@ -39,10 +42,45 @@ class NavSurface : public Component {
     // Fills the soup from `gather` the first time; later calls change nothing.
     void gatherOnce();
 
+    // Gathers the soup and starts building the mesh on a thread of its own, so the rest of the load
+    // runs meanwhile; mesh() then waits for it. Where no thread can be made it is built on the
+    // first ask as before. The soup must not change until then.
+    void prepare();
+    // A build started by prepare() has not been taken yet.
+    bool preparing() const { return builder_.joinable(); }
+
+    NavSurface() = default;
+    NavSurface(const NavSurface&) = delete;
+    NavSurface& operator=(const NavSurface&) = delete;
+    ~NavSurface() override;
+
   private:
+    // Takes a build started by prepare() once it is done: the mesh, or the reason in the log.
+    void awaitPrepared();
+    // The log line for a build that took `started` until now; false (and no mesh) when it failed.
+    bool keep(std::unique_ptr<NavMesh> built, bool ok, std::chrono::steady_clock::time_point started);
+
     std::unique_ptr<NavMesh> mesh_;
     bool tried_ = false;
     bool gathered_ = false;
+    std::unique_ptr<NavMesh> preparing_;
+    std::thread builder_;
+    bool preparedOk_ = false;
+    std::chrono::steady_clock::time_point preparedAt_;
+};
+
+// Starts building a loaded scene's navigation mesh as soon as its objects exist, when an agent will
+// ask for it. Added before the physics world, so its first pass over the scene runs beside the build.
+class NavPreparation : public Subsystem {
+  public:
+    explicit NavPreparation(Engine& engine);
+    ~NavPreparation() override;
+    NavPreparation(const NavPreparation&) = delete;
+    NavPreparation& operator=(const NavPreparation&) = delete;
+    void sceneLoaded(Scene& scene) override;
+
+  private:
+    Engine& engine_;
 };
 
 // The scene's surface, its soup gathered: its first NavSurface, or nullptr when it has none.

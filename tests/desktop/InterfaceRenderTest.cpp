@@ -253,6 +253,39 @@ TEST_F(InterfaceRender, ImageNamedMinimapShowsTheMinimapTexture) {
     EXPECT_GT(differingShare(rightHalf, crop(texture, {128, 0, 128, 256}), 24), 0.5);
 }
 
+TEST_F(InterfaceRender, KeptLayerShowsEachNewMinimapPictureAndKeepsAnUnchangedOne) {
+    DemoRoom room;
+    Image* map = nullptr;
+    load([&](Scene& s) {
+        room = buildDemoRoom(s);
+        Object* root = canvas(s);
+        map = widget<Image>(s, root, "Minimap", {-10, -10}, {256, 256});
+        map->anchorMin = map->anchorMax = map->pivot = {1, 1};
+        map->sprite = "minimap";
+    });
+    renderer->setTextureCameraInterval(2);
+    UiPainter& painter = renderer->painter();
+    frame();
+    frame();
+    const Rect r = rectOf(*map);
+    Object& eye = room.minimapCamera->object();
+    int kept = 0, shownNew = 0;
+    Picture shown, before;
+    ASSERT_TRUE(renderer->readTexture("minimap", before));
+    for (int i = 0; i < 12; ++i) {
+        // The map slides now and then; its camera draws a new picture on its next turn.
+        if (i % 4 == 0) eye.setLocalPosition(eye.localPosition() + Vec3(0.4f, 0, 0));
+        ASSERT_TRUE(renderer->readTexture("minimap", shown));  // what this frame's interface shows
+        const Picture p = frame();
+        EXPECT_LT(differingShare(crop(p, r), shown, 24), 0.05) << "frame " << i;
+        if (painter.redrawnPixels() == 0) ++kept;
+        if (differingShare(shown, before, 24) > 0.05) ++shownNew;
+        before = shown;
+    }
+    EXPECT_GE(shownNew, 2);  // the map did change under the layer
+    EXPECT_GE(kept, 3);      // and frames with the same picture drew nothing again
+}
+
 TEST_F(InterfaceRender, KeptLayerIsDrawnAgainOnlyWhereTheInterfaceChanged) {
     Image* backing = nullptr;
     TextLabel *caption = nullptr, *hint = nullptr;
