@@ -16,6 +16,9 @@ constexpr float kStairClearance = 0.6f;  // free floor wanted before and after a
 // side of the steps, not up their middle, must not catch their head on the floor's edge or the
 // railing above.
 constexpr float kWellMargin = 0.15f;
+// How far the pieces closing the hollow between storeys reach from a well's or an opening's edge
+// (bands along a wall by steps of it too): the eye in the well sees no further in.
+constexpr float kRimWidth = 0.25f;
 
 bool insidePolygon(const std::vector<Vec2>& polygon, Vec2 p) {
     bool inside = false;
@@ -114,12 +117,17 @@ std::vector<Run> mergeRuns(const std::vector<Segment>& segments) {
     return runs;
 }
 
-// Cells of the grid made by every corner's x and z, filled where a room is and no hole is,
-// merged into as few rectangles as a row-then-column sweep gives.
-std::vector<RectPlan> fillRects(const std::vector<RoomPlan>& rooms, const std::vector<RectPlan>& holes) {
+// Cells of the grid made by every corner's x and z, filled where a room is and no hole is (and,
+// given `within`, one of those rooms too), merged into as few rectangles as a row-then-column
+// sweep gives.
+std::vector<RectPlan> fillRects(const std::vector<RoomPlan>& rooms, const std::vector<RectPlan>& holes,
+                                const std::vector<RoomPlan>* within = nullptr) {
     std::vector<float> xs, zs;
     for (auto& room : rooms)
         for (auto& p : room.outline) xs.push_back(p.x), zs.push_back(p.y);
+    if (within)
+        for (auto& room : *within)
+            for (auto& p : room.outline) xs.push_back(p.x), zs.push_back(p.y);
     for (auto& h : holes)
         xs.push_back(h.min.x), xs.push_back(h.max.x), zs.push_back(h.min.y), zs.push_back(h.max.y);
     auto tidy = [](std::vector<float>& v) {
@@ -135,6 +143,9 @@ std::vector<RectPlan> fillRects(const std::vector<RoomPlan>& rooms, const std::v
         Vec2 c{(xs[i] + xs[i + 1]) * 0.5f, (zs[j] + zs[j + 1]) * 0.5f};
         for (auto& h : holes)
             if (insideRect(h, c)) return false;
+        if (within && std::none_of(within->begin(), within->end(),
+                                   [&](auto& room) { return insidePolygon(room.outline, c); }))
+            return false;
         for (auto& room : rooms)
             if (insidePolygon(room.outline, c)) return true;
         return false;
@@ -207,7 +218,7 @@ class GeometryBuilder {
                 if (storey.floor >= w.lower - kSame && storey.floor < w.upper - kSame)
                     ceilingHoles.push_back(w.rect);
             }
-            geometry.storeys.push_back(storeyGeometry(storey, floorHoles, ceilingHoles));
+            geometry.storeys.push_back(storeyGeometry(storey, above, floorHoles, ceilingHoles));
         }
         // Railings go on the floor around each stairwell, where there is floor beside it.
         for (size_t f = 0; f < wells.size(); ++f) {
@@ -358,7 +369,8 @@ class GeometryBuilder {
                                      across, 0, f.width + 2 * (kWellMargin + t), y0, y1, 0, t));
     }
 
-    StoreyGeometry storeyGeometry(const StoreyPlan& storey, const std::vector<RectPlan>& floorHoles,
+    StoreyGeometry storeyGeometry(const StoreyPlan& storey, const StoreyPlan* above,
+                                  const std::vector<RectPlan>& floorHoles,
                                   const std::vector<RectPlan>& ceilingHoles) {
         StoreyGeometry g;
         g.number = storey.number;
@@ -434,6 +446,7 @@ class GeometryBuilder {
             p.size = {r.max.x - r.min.x, s_.ceilingThickness, r.max.y - r.min.y};
             g.pieces.push_back(p);
         }
+        if (above) betweenStoreys(storey, *above, runs, ceilingHoles, g);
 
         Vec2 lo{1e30f}, hi{-1e30f};
         for (auto& room : storey.rooms)
@@ -442,6 +455,57 @@ class GeometryBuilder {
         g.zoneCenter = {(lo.x + hi.x) * 0.5f, (zoneBottom + top) * 0.5f, (lo.y + hi.y) * 0.5f};
         g.zoneSize = {hi.x - lo.x, top - zoneBottom, hi.y - lo.y};
         return g;
+    }
+
+    // The walls stop at the ceiling and the storey above starts under its slab, leaving a hollow
+    // that the rooms' ceilings hide but a stairwell or an opening shows. Closed for the eye: a fill
+    // over the ceiling under the storey above (its edges are the well's rim), and a band on each
+    // wall run beside a well or an opening; over other walls the ceilings and fills of both sides
+    // meet. (Outer walls get none: the strip shows only from outside, and a band round the whole
+    // house would cost the renderer draws in every view.)
+    void betweenStoreys(const StoreyPlan& storey, const StoreyPlan& above, const std::vector<Run>& runs,
+                        const std::vector<RectPlan>& ceilingHoles, StoreyGeometry& g) const {
+        const float top = storey.floor + storey.height;
+        const float slab = above.floor - s_.floorThickness;
+        if (slab - top < kSame) return;
+        const float fillBottom = top + s_.ceilingThickness;
+        if (slab - fillBottom >= kSame)
+            for (auto& r : fillRects(storey.rooms, ceilingHoles, &above.rooms))
+                for (auto& hole : ceilingHoles) {
+                    // Only a rim round each hole: what lies further in is never in sight.
+                    const Vec2 lo = glm::max(r.min, hole.min - Vec2(kRimWidth));
+                    const Vec2 hi = glm::min(r.max, hole.max + Vec2(kRimWidth));
+                    if (hi.x - lo.x < kSame || hi.y - lo.y < kSame) continue;
+                    const Vec2 c = (lo + hi) * 0.5f;
+                    HousePiece p;
+                    p.kind = PieceKind::Fill;
+                    p.center = {c.x, (fillBottom + slab) * 0.5f, c.y};
+                    p.size = {hi.x - lo.x, slab - fillBottom, hi.y - lo.y};
+                    g.pieces.push_back(p);
+                }
+        for (auto& run : runs) {
+            const Vec2 direction = glm::normalize(run.b - run.a);
+            const Vec2 across{-direction.y, direction.x};
+            const float length = glm::length(run.b - run.a);
+            const float t = run.thickness;
+            const int probes = std::max(1, int(std::ceil(length / kRimWidth)));
+            const float step = length / float(probes);
+            int first = -1, last = -1;
+            for (int k = 0; k < probes; ++k) {
+                const Vec2 p = run.a + direction * (step * (float(k) + 0.5f));
+                bool beside = false, under = false;
+                for (float side : {-1.0f, 1.0f}) {
+                    const Vec2 q = p + across * (side * (t * 0.5f + 0.05f));
+                    beside = beside || (onFloor(storey, q, {}) && !onFloor(storey, q, ceilingHoles));
+                    for (auto& room : above.rooms) under = under || insidePolygon(room.outline, q);
+                }
+                if (beside && under) last = k, first = first < 0 ? k : first;
+            }
+            if (first < 0) continue;
+            const float from = first == 0 ? -t * 0.5f : step * float(first);
+            const float to = last == probes - 1 ? length + t * 0.5f : step * float(last + 1);
+            g.pieces.push_back(piece(PieceKind::Band, run.a, direction, from, to, top, slab, 0, t));
+        }
     }
 
     // A free wall must meet another wall (or a room's outline) at each end; otherwise the plan
@@ -600,6 +664,7 @@ bool buildHouseGeometry(const HousePlan& plan, HouseGeometry& geometry, ContentD
 const char* materialOf(PieceKind kind) {
     switch (kind) {
         case PieceKind::Wall:
+        case PieceKind::Band:
             return "wallpaper";
         case PieceKind::Skirting:
             return "wood";
@@ -607,6 +672,7 @@ const char* materialOf(PieceKind kind) {
         case PieceKind::Floor:
             return "wood_floor";
         case PieceKind::Ceiling:
+        case PieceKind::Fill:
             return "plaster";
         case PieceKind::Step:
         case PieceKind::Railing:
@@ -616,7 +682,11 @@ const char* materialOf(PieceKind kind) {
 }
 
 bool isSolid(PieceKind kind) {
-    return kind != PieceKind::Skirting;
+    return kind != PieceKind::Skirting && kind != PieceKind::Band && kind != PieceKind::Fill;
+}
+
+bool hidesFaces(PieceKind kind) {
+    return kind != PieceKind::Skirting;  // a board only dresses a wall's foot
 }
 
 namespace {
@@ -636,7 +706,7 @@ bool buried(const HousePiece& piece, const Vec3& n, const Vec3* corners,
     for (int i = 0; i < 4; ++i) samples[i] = corners[i] + (middle - corners[i]) * 0.002f + n * 1e-3f;
     samples[4] = middle + n * 1e-3f;
     for (const HousePiece* other : solids) {
-        if (other == &piece || !isSolid(other->kind)) continue;
+        if (other == &piece || !hidesFaces(other->kind)) continue;
         const Vec3 reach = other->size * 0.5f;
         const Vec3 off = samples[4] - other->center;
         if (glm::dot(off, off) > glm::dot(reach, reach) + 1e-3f) continue;

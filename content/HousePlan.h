@@ -110,7 +110,10 @@ struct HousePlan {
 bool readHousePlan(const toml::table& house, const std::string& file, HousePlan& plan,
                    ContentDiagnostics& diagnostics);
 
-enum class PieceKind { Wall, Skirting, Threshold, Floor, Ceiling, Step, Railing };
+// Band and Fill close the hollow between a storey's ceiling and the slab above where a stairwell
+// or an opening shows it: a band along the walls beside it, a rim of fill over the ceiling round
+// it. Like the skirting they are only looks.
+enum class PieceKind { Wall, Skirting, Threshold, Floor, Ceiling, Step, Railing, Band, Fill };
 
 // One solid box of the house. Its own frame: X along the piece (a wall's length), Y up,
 // Z across (a wall's thickness), turned by yaw about Y.
@@ -159,11 +162,12 @@ struct HouseGeometry {
 bool buildHouseGeometry(const HousePlan& plan, HouseGeometry& geometry, ContentDiagnostics& diagnostics);
 
 const char* materialOf(PieceKind kind);
-bool isSolid(PieceKind kind);  // collides and is walked on or around (skirting is only looks)
+bool isSolid(PieceKind kind);  // collides and is walked on or around (skirting, bands, fills are only looks)
+bool hidesFaces(PieceKind kind);  // opaque through: a face inside it is never seen (all but skirting)
 
 // The six faces of a piece, with outward normals and counter-clockwise winding seen from outside,
 // texture coordinates in metres of world position so patterns run on across pieces.
-// Faces that lie inside one of solids (other pieces of the house) are left out.
+// Faces that lie inside one of solids (other pieces of the house that hide faces) are left out.
 void appendPieceFaces(const HousePiece& piece, Mesh& mesh, const std::vector<const HousePiece*>& solids = {});
 // The same faces as a triangle soup for the navigation mesh.
 void appendPieceTriangles(const HousePiece& piece, std::vector<Vec3>& vertices, std::vector<int>& indices);

@@ -40,11 +40,15 @@ const char* pieceName(PieceKind k) {
             return "Step";
         case PieceKind::Railing:
             return "Railing";
+        case PieceKind::Band:
+            return "Band";
+        case PieceKind::Fill:
+            return "Fill";
     }
     return "Piece";
 }
 
-// One drawn mesh of pieces, leaving out the faces buried in the house's other solids.
+// One drawn mesh of pieces, leaving out the faces buried in the house's other pieces.
 void addPieceView(Object& o, const std::string& material, const std::vector<const HousePiece*>& pieces,
                   const std::vector<const HousePiece*>& houseSolids) {
     auto mesh = std::make_shared<Mesh>();
@@ -69,8 +73,9 @@ struct Build::HouseParts {
     const FieldInfo* trigger = nullptr;
     Object* root = nullptr;
     StaticGeometry* soup = nullptr;
-    int walls = -1, ground = -1;
+    int walls = -1, ground = -1, looks = -1;
     std::vector<const HousePiece*> solids;  // every solid of the house
+    std::vector<const HousePiece*> hiders;  // and the looks-only pieces a face can be buried in too
 
     void box(Object& o, const Vec3& extent, bool isTrigger) const {
         Component* c = o.attach(collider->create());
@@ -115,12 +120,18 @@ void Build::house(const toml::table& t, const std::string& file) {
     addHouseNavigation(*parts.root);
     parts.walls = layers::index("Walls");
     parts.ground = layers::index("Ground");
+    // Only rays for the eye meet the pieces that close the hollow between storeys: no collider, and
+    // a layer of their own, so the renderer keeps them out of the walls' blocks and the lamps it
+    // picks for those stay as they were.
+    parts.looks = layers::index("IgnoreRaycast");
     for (auto& storey : geometry.storeys)
-        for (auto& p : storey.pieces)
+        for (auto& p : storey.pieces) {
             if (isSolid(p.kind)) parts.solids.push_back(&p);
+            if (hidesFaces(p.kind)) parts.hiders.push_back(&p);
+        }
     for (auto& flight : geometry.flights)
         for (auto& p : flight.pieces)
-            if (isSolid(p.kind)) parts.solids.push_back(&p);
+            if (isSolid(p.kind)) parts.solids.push_back(&p), parts.hiders.push_back(&p);
 
     for (auto& storey : geometry.storeys) houseStorey(storey, parts);
     for (auto& flight : geometry.flights) houseFlight(flight, parts);
@@ -131,16 +142,20 @@ void Build::house(const toml::table& t, const std::string& file) {
 
 void Build::houseStorey(const StoreyGeometry& storey, const HouseParts& parts) {
     Object* so = make(storey.name, parts.root, parts.file, parts.line);
-    // Merged per material, so a storey draws in a handful of calls.
+    // Merged per material, so a storey draws in a handful of calls. The rooms' pieces keep every
+    // face the solids leave; those closing the hollow above lose the ones buried in each other too.
     struct Group {
         const char* name;
         std::vector<PieceKind> kinds;
         int layer;
+        const std::vector<const HousePiece*>& hiders;
     };
-    const Group groups[] = {{"Walls", {PieceKind::Wall}, parts.walls},
-                            {"Skirting", {PieceKind::Skirting}, parts.walls},
-                            {"Floor", {PieceKind::Floor, PieceKind::Threshold}, parts.ground},
-                            {"Ceiling", {PieceKind::Ceiling}, parts.walls}};
+    const Group groups[] = {{"Walls", {PieceKind::Wall}, parts.walls, parts.solids},
+                            {"Skirting", {PieceKind::Skirting}, parts.walls, parts.solids},
+                            {"Floor", {PieceKind::Floor, PieceKind::Threshold}, parts.ground, parts.solids},
+                            {"Ceiling", {PieceKind::Ceiling}, parts.walls, parts.solids},
+                            {"Band", {PieceKind::Band}, parts.looks, parts.hiders},
+                            {"Fill", {PieceKind::Fill}, parts.looks, parts.hiders}};
     for (auto& g : groups) {
         std::vector<const HousePiece*> pieces;
         for (auto& p : storey.pieces)
@@ -148,7 +163,7 @@ void Build::houseStorey(const StoreyGeometry& storey, const HouseParts& parts) {
         if (pieces.empty()) continue;
         Object* vo = make(g.name, so, parts.file, parts.line);
         vo->setLayer(g.layer);
-        addPieceView(*vo, materialOf(pieces.front()->kind), pieces, parts.solids);
+        addPieceView(*vo, materialOf(pieces.front()->kind), pieces, g.hiders);
     }
     Object* colliders = make("Colliders", so, parts.file, parts.line);
     houseSolids(*colliders, storey.pieces, parts);

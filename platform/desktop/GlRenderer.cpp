@@ -26,7 +26,10 @@ using namespace gldetail;
 
 namespace {
 
-constexpr int kDrawsPerFlush = 30;            // colour draws sent to the rasteriser at a time
+// Colour draws sent to the rasteriser at a time: each send wakes its threads and parks them again
+// at the end; every 60 draws keeps them busy with fewer wake-ups than every 30, and a frame of
+// binned triangles held at once (one send a frame) costs more memory and a longer wait at its end.
+constexpr int kDrawsPerFlush = 60;
 
 double millisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();

@@ -136,6 +136,57 @@ TEST_F(House, IsMadeOfMergedViewsCollidersStairsAndFloorZones) {
     }
 }
 
+// The storey above starts 0.5 m over the walls' tops: the hollow above the ceiling shows in the
+// well, and is closed there by pieces that are only looks, so what the enemy walks is unchanged.
+TEST_F(House, TheHollowBetweenStoreysIsClosedRoundTheWellForTheEyeOnly) {
+    Scene scene("Test", 0);
+    ASSERT_TRUE(build(scene, "Test", R"(
+[house]
+[[house.storey]]
+floor = 0
+height = 2.7
+rooms = [{ name = "Hall", rect = [0, 0, 8, 4] }]
+[[house.storey]]
+floor = 3.4
+height = 2.7
+rooms = [{ name = "Landing", rect = [0, 0, 8, 4] }]
+[[house.stairs]]
+from = 1
+to = 2
+foot = [1.2, 3.3]
+direction = "+x"
+width = 1.0
+)")) << diagnostics.joined();
+    Object* house = scene.find("House");
+    ASSERT_NE(house, nullptr);
+    for (auto [path, material] : {std::pair{"Storey1/Band", "wallpaper"}, std::pair{"Storey1/Fill", "plaster"}}) {
+        Object* o = house->findPath(path);
+        ASSERT_NE(o, nullptr) << path;
+        EXPECT_EQ(o->layer(), layers::index("IgnoreRaycast")) << path;
+        auto* view = componentOf<MeshView>(o);
+        ASSERT_NE(view, nullptr) << path;
+        EXPECT_EQ(view->material, material) << path;
+        ASSERT_FALSE(view->mesh()->vertices.empty()) << path;
+        for (const Vertex& v : view->mesh()->vertices) {
+            EXPECT_GE(v.position.y, 2.7f - 1e-4f) << path << ": from the walls' top";
+            EXPECT_LE(v.position.y, 3.2f + 1e-4f) << path << ": to the slab above";
+        }
+    }
+    EXPECT_EQ(house->findPath("Storey2/Band"), nullptr) << "nothing over the top storey";
+    EXPECT_EQ(house->findPath("Storey2/Fill"), nullptr);
+
+    // No collider for them, and the navigation soup holds the colliders' boxes and nothing else.
+    std::vector<BoxCollider*> boxes;
+    house->getComponentsInChildren<BoxCollider>(boxes);
+    size_t solid = 0;
+    for (auto* box : boxes) {
+        solid += box->isTrigger ? 0 : 1;
+        EXPECT_NE(box->object().name(), "Band");
+        EXPECT_NE(box->object().name(), "Fill");
+    }
+    EXPECT_EQ(componentOf<StaticGeometry>(house)->triangleCount(), solid * 12);
+}
+
 // Doors and panes come from their gaps: the plan says where, the builder puts them there.
 TEST_F(House, ADoorwayPutsItsDoorInTheGapSwingingIntoItsRoomAndAWindowItsPaneOnTheSill) {
     write("templates/door.toml", R"(
