@@ -1,4 +1,6 @@
 #pragma once
+#include <cmath>
+
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
@@ -24,6 +26,10 @@ class HidingCam : public Component {
 
   private:
     bool setUp_ = false;  // start-up ran (it runs on the first enable only)
+    // The view last handed to the camera and what the camera made of it: while neither changed,
+    // handing it again would change nothing.
+    Quat handed_{std::nanf(""), 0, 0, 0};
+    Quat stored_{1, 0, 0, 0};
 };
 
 }  // namespace hm

@@ -9,11 +9,16 @@
 
 namespace hm {
 
+float scaleLook(float held, float swiped, float sensitivity) {
+    if (CurrentControlType != 0) return held * sensitivity;
+    // Swipe amounts are pixels per frame, far larger than a stick's -1..1.
+    return swiped * sensitivity / 20.0f;
+}
+
 float lookInput(const char* axis, float sensitivity) {
     Engine& engine = Engine::current();
-    if (CurrentControlType != 0) return engine.input().axis(axis) * sensitivity;
-    // Swipe amounts are pixels per frame, far larger than a stick's -1..1.
-    return engine.swipeInput().axis(axis) * sensitivity / 20.0f;
+    if (CurrentControlType != 0) return scaleLook(engine.input().axis(axis), 0, sensitivity);
+    return scaleLook(0, engine.swipeInput().axis(axis), sensitivity);
 }
 
 void MouseLook::Init(const Object& character, const Object& camera) {

@@ -8,6 +8,8 @@ class Object;
 // Look input by the control scheme: joystick axes scaled by the sensitivity, or the swipe area's
 // amounts scaled by the sensitivity / 20.
 float lookInput(const char* axis, float sensitivity);
+// The same from an axis's readings already taken: the held (stick, mouse) and the swiped one.
+float scaleLook(float held, float swiped, float sensitivity);
 
 // The look rotation owned by the player controller: yaw on the player object, pitch on the camera.
 class MouseLook {

@@ -16,7 +16,8 @@ const AnimationController::Parameter* AnimationController::find(const std::strin
 
 void AnimationController::setFloat(const std::string& name, float value) {
     Parameter* p = find(name);
-    if (!p) p = &parameters_.emplace_back(Parameter{name});
+    if (!p) p = &parameters_.emplace_back(Parameter{name}), ++version_;
+    if (p->number != value) ++version_;
     p->number = value;
 }
 
@@ -27,7 +28,8 @@ float AnimationController::getFloat(const std::string& name) const {
 
 void AnimationController::setBool(const std::string& name, bool value) {
     Parameter* p = find(name);
-    if (!p) p = &parameters_.emplace_back(Parameter{name});
+    if (!p) p = &parameters_.emplace_back(Parameter{name}), ++version_;
+    if (p->flag != value) ++version_;
     p->flag = value;
 }
 

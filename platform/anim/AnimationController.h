@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class AnimationController : public Component {
     void setBool(const std::string& name, bool value);
     bool getBool(const std::string& name) const;
     bool hasParameter(const std::string& name) const;
+    // Changes whenever a parameter changes, so a reader may skip a frame in which none did.
+    uint64_t version() const { return version_; }
 
   private:
     struct Parameter {
@@ -25,6 +28,7 @@ class AnimationController : public Component {
     Parameter* find(const std::string& name);
     const Parameter* find(const std::string& name) const;
     std::vector<Parameter> parameters_;  // a handful per object: a list beats a map
+    uint64_t version_ = 1;  // never 0, which a reader may keep for "not read yet"
 };
 
 }  // namespace hm

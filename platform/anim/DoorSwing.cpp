@@ -29,6 +29,10 @@ bool DoorSwing::isFullyOpen() const {
 
 void DoorSwing::onUpdate() {
     if (!controller_ || !hinge_) return;
+    // A door at rest stays so until its parameter is set again: most doors, most frames.
+    if (!moving_ && controller_->version() == seenVersion_ && openAngle == seenOpenAngle_ && seenVersion_ != 0) return;
+    seenVersion_ = controller_->version();
+    seenOpenAngle_ = openAngle;
     float target = controller_->getBool(parameter) ? openAngle : 0.0f;
     float stepSize = std::max(0.0f, speed) * engine().clock().deltaTime();
     float before = angle_;

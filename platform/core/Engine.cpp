@@ -358,7 +358,8 @@ void Engine::forEachStepping(int kind, F&& step) {
     // Index walk: a step may show or hide others, which join or leave the list meanwhile.
     for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
         Component* c = list.entries[list.cursor].component;
-        if (c && c->started_ && !c->removed_ && c->isActiveAndEnabled()) step(*c);
+        // isActiveAndEnabled spelt out: this runs for every stepping component in every phase.
+        if (c && c->started_ && !c->removed_ && c->enabled_ && c->object_ && c->object_->activeInHierarchy()) step(*c);
     }
     list.cursor = kNotWalking;
 }
@@ -442,6 +443,8 @@ void Engine::removeNow(Object& o) {
 void Engine::runFrame(double dt) {
     if (dt < 0) dt = 0;
     ++clock_.frame_;
+    static uint64_t frames = 0;
+    clock_.serial_ = ++frames;
     clock_.unscaledDeltaTime_ = float(dt);
     clock_.deltaTime_ = float(dt * clock_.timeScale_);
     clock_.unscaledTime_ += dt;

@@ -25,6 +25,8 @@ public:
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
     uint64_t frameCount() const { return frame_; }  // frames begun since the process started; the first is 1
+    // Never the same for two frames of any engines of the process: a key for what is read once a frame.
+    uint64_t frameSerial() const { return serial_; }
     bool inPhysicsStep() const { return inPhysicsStep_; }
     int physicsStepsThisFrame() const { return physicsStepsThisFrame_; }
 
@@ -33,6 +35,7 @@ private:
     float deltaTime_ = 0, unscaledDeltaTime_ = 0, fixedDeltaTime_ = 0.02f, timeScale_ = 1;
     double gameTime_ = 0, unscaledTime_ = 0, physicsAccumulator_ = 0;
     uint64_t frame_ = 0;
+    uint64_t serial_ = 0;
     bool inPhysicsStep_ = false;
     int physicsStepsThisFrame_ = 0;
 };

@@ -163,9 +163,13 @@ void PhysicsWorld::runTriggers() {
     ++triggerPass_;
     std::vector<TriggerEvent> events = std::move(pendingLeaves_);
     pendingLeaves_.clear();
-    // A trigger that moved looks at everything around it.
-    for (ColliderEntry* t : triggers_)
-        if (t->moved) rescanTrigger(*t, events);
+    // A trigger that moved looks at everything around it, in the order of the trigger list.
+    movedTriggers_.clear();
+    for (ColliderEntry* m : moved_)
+        if (m->trigger) movedTriggers_.push_back(m);
+    std::sort(movedTriggers_.begin(), movedTriggers_.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->triggerIndex < b->triggerIndex; });
+    for (ColliderEntry* t : movedTriggers_) rescanTrigger(*t, events);
     // Anything else that moved is looked at against the triggers that stayed put; two triggers
     // are a pair whenever either moved.
     auto overlaps = [](const btCollisionObject& a, const btCollisionObject& b) {
@@ -181,30 +185,31 @@ void PhysicsWorld::runTriggers() {
             auto& members = m->body->members;
             child = int(std::find(members.begin(), members.end(), m) - members.begin());
         }
-        // A collider is looked at against the triggers near it and those it was inside, in the
-        // order of the trigger list, as a look at every trigger would.
-        const std::vector<ColliderEntry*>* looked = &triggers_;
-        if (!m->trigger) {
-            ++candidatePass_;
-            nearTriggers_.clear();
-            auto take = [&](ColliderEntry* t) {
-                if (t->candidateMark == candidatePass_ || !t->standalone) return;
-                t->candidateMark = candidatePass_;
-                nearTriggers_.push_back(t);
-            };
-            const btBroadphaseProxy* h = bm->getBroadphaseHandle();
-            if (h) {
-                TriggerCallback near;
-                near.found = &nearTriggers_;
-                near.mark = candidatePass_;
-                parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, near);
-            }
-            for (ColliderEntry* t : m->insideOf) take(t);
-            std::sort(nearTriggers_.begin(), nearTriggers_.end(),
-                      [](const ColliderEntry* a, const ColliderEntry* b) { return a->triggerIndex < b->triggerIndex; });
-            looked = &nearTriggers_;
+        // A collider is looked at against the triggers near it and those it was in contact with
+        // (a trigger also those in its own contacts), in the order of the trigger list, as a look
+        // at every trigger would: any other is clear of it and was before.
+        ++candidatePass_;
+        nearTriggers_.clear();
+        auto take = [&](ColliderEntry* t) {
+            if (t->candidateMark == candidatePass_ || !t->standalone) return;
+            t->candidateMark = candidatePass_;
+            nearTriggers_.push_back(t);
+        };
+        // A trigger's own object is the one its pairs are tested with, even riding on a body.
+        const btCollisionObject* query = m->trigger && m->standalone ? m->standalone.get() : bm;
+        if (const btBroadphaseProxy* h = query->getBroadphaseHandle()) {
+            TriggerCallback near;
+            near.found = &nearTriggers_;
+            near.mark = candidatePass_;
+            parts_->broadphase.aabbTest(h->m_aabbMin, h->m_aabbMax, near);
         }
-        for (ColliderEntry* t : *looked) {
+        for (ColliderEntry* t : m->insideOf) take(t);
+        if (m->trigger)
+            for (const auto& c : m->contacts)
+                if (c.other->trigger) take(c.other);
+        std::sort(nearTriggers_.begin(), nearTriggers_.end(),
+                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->triggerIndex < b->triggerIndex; });
+        for (ColliderEntry* t : nearTriggers_) {
             if (t == m) continue;
             if (m->trigger) {
                 ColliderEntry& owner = t->collider < m->collider ? *t : *m;

@@ -186,7 +186,7 @@ class PhysicsWorld : public Subsystem {
     std::vector<size_t> movedWatches_;
     uint64_t posePass_ = 0;
     std::vector<ColliderEntry*> moved_;
-    std::vector<ColliderEntry*> nearTriggers_;  // reused by the trigger pass
+    std::vector<ColliderEntry*> nearTriggers_, movedTriggers_;  // reused by the trigger pass
     uint64_t candidatePass_ = 0;
     std::vector<TriggerEvent> pendingLeaves_;
     uint64_t triggerPass_ = 0;
