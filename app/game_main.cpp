@@ -47,6 +47,9 @@ namespace {
 // Without a GPU the picture is drawn at this share of the window's size: the rasteriser's time
 // goes with the pixels, and at full size it cannot keep up on a few cores.
 constexpr float kSoftwareViewScale = 0.5f;
+// With this many cores the software rasteriser keeps the full-scale view within a 60 Hz frame
+// (level 8 at 1280 x 720: about 10 ms on 8 cores, 6 ms on 15), so play starts there.
+constexpr int kCoresForFullScale = 8;
 constexpr float kSlowestViewScale = 0.35f;  // below this the picture breaks up
 
 struct Options {
@@ -88,8 +91,9 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
                 o.seed);
     cli.number("--view-scale", "F",
                "draw the 3D view at F (0.25 to 1) of the window's size and stretch it\n"
-               "(default 1; when the GL draws on the CPU, 0.5, lowered to 0.35\n"
-               "while frames take longer than a 60 Hz display's)",
+               "(default 1; when the GL draws on the CPU, 1 with 8 cores or more\n"
+               "and 0.5 with fewer or for --screenshot, lowered to 0.35 while frames\n"
+               "take longer than a 60 Hz display's)",
                o.viewScale, 0.25, 1.0);
     cli.flag("--benchmark",
              "time a run (level 8 and 600 frames unless --scene and --frames say\n"
@@ -226,8 +230,11 @@ void setUpRenderer(hm::GlRenderer& renderer, hm::Window& window, const Options& 
                    std::optional<hm::ViewScaleGovernor>& governor) {
     renderer.setTargetSize(window.pixelWidth(), window.pixelHeight());
     renderer.setBeforeWindowDraw([&window] { window.waitPresented(); });
+    // A picture asked for stays the same whatever the machine.
+    const float softwareScale =
+        options.screenshot.empty() && usableCores() >= kCoresForFullScale ? 1.0f : kSoftwareViewScale;
     renderer.setViewScale(options.viewScale > 0           ? options.viewScale
-                          : renderer.softwareRasteriser() ? kSoftwareViewScale
+                          : renderer.softwareRasteriser() ? softwareScale
                                                           : 1.0f);
     // Without a GPU the minimap follows at half the frame rate: redrawing it costs a software
     // rasteriser as much as a tenth of a frame, and a map's marker moves smoothly enough at 30 Hz.
@@ -235,7 +242,7 @@ void setUpRenderer(hm::GlRenderer& renderer, hm::Window& window, const Options& 
     // Without a GPU and a scale of the player's choosing, a slow machine draws smaller still to
     // keep up with the display (pictures asked for by --screenshot stay as they are).
     if (options.viewScale <= 0 && renderer.softwareRasteriser() && options.screenshot.empty())
-        governor.emplace(kSoftwareViewScale, kSlowestViewScale, 1000.0 / 60);
+        governor.emplace(softwareScale, kSlowestViewScale, 1000.0 / 60);
 }
 
 // What the frame loop works with, set up by main.
