@@ -1,5 +1,8 @@
 #include "platform/anim/AnimationController.h"
 
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+
 namespace hm {
 
 AnimationController::Parameter* AnimationController::find(const std::string& name) {
@@ -16,8 +19,8 @@ const AnimationController::Parameter* AnimationController::find(const std::strin
 
 void AnimationController::setFloat(const std::string& name, float value) {
     Parameter* p = find(name);
-    if (!p) p = &parameters_.emplace_back(Parameter{name}), ++version_;
-    if (p->number != value) ++version_;
+    if (!p) p = &parameters_.emplace_back(Parameter{name}), changed();
+    if (p->number != value) changed();
     p->number = value;
 }
 
@@ -28,14 +31,20 @@ float AnimationController::getFloat(const std::string& name) const {
 
 void AnimationController::setBool(const std::string& name, bool value) {
     Parameter* p = find(name);
-    if (!p) p = &parameters_.emplace_back(Parameter{name}), ++version_;
-    if (p->flag != value) ++version_;
+    if (!p) p = &parameters_.emplace_back(Parameter{name}), changed();
+    if (p->flag != value) changed();
     p->flag = value;
 }
 
 bool AnimationController::getBool(const std::string& name) const {
     const Parameter* p = find(name);
     return p && p->flag;
+}
+
+void AnimationController::changed() {
+    // What reads the parameters may be resting until they change (a door at rest).
+    if (!attached() || !Engine::exists()) return;
+    for (const auto& c : object().components()) engine().wakeUpdate(*c);
 }
 
 bool AnimationController::hasParameter(const std::string& name) const {

@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,7 +7,8 @@
 namespace hm {
 
 // Named float and bool parameters that the procedural motions on the same object (DoorSwing,
-// FigureGait) read every frame. Game code only sets parameters; unknown names read as 0 / false.
+// FigureGait) read each frame they step; a change wakes one resting until then. Game code only
+// sets parameters; unknown names read as 0 / false.
 class AnimationController : public Component {
   public:
     void setFloat(const std::string& name, float value);
@@ -16,8 +16,6 @@ class AnimationController : public Component {
     void setBool(const std::string& name, bool value);
     bool getBool(const std::string& name) const;
     bool hasParameter(const std::string& name) const;
-    // Changes whenever a parameter changes, so a reader may skip a frame in which none did.
-    uint64_t version() const { return version_; }
 
   private:
     struct Parameter {
@@ -25,10 +23,10 @@ class AnimationController : public Component {
         float number = 0;
         bool flag = false;
     };
+    void changed();  // wakes what rests on the object until the parameters change
     Parameter* find(const std::string& name);
     const Parameter* find(const std::string& name) const;
     std::vector<Parameter> parameters_;  // a handful per object: a list beats a map
-    uint64_t version_ = 1;  // never 0, which a reader may keep for "not read yet"
 };
 
 }  // namespace hm

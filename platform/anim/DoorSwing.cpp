@@ -29,10 +29,6 @@ bool DoorSwing::isFullyOpen() const {
 
 void DoorSwing::onUpdate() {
     if (!controller_ || !hinge_) return;
-    // A door at rest stays so until its parameter is set again: most doors, most frames.
-    if (!moving_ && controller_->version() == seenVersion_ && openAngle == seenOpenAngle_ && seenVersion_ != 0) return;
-    seenVersion_ = controller_->version();
-    seenOpenAngle_ = openAngle;
     float target = controller_->getBool(parameter) ? openAngle : 0.0f;
     float stepSize = std::max(0.0f, speed) * engine().clock().deltaTime();
     float before = angle_;
@@ -42,6 +38,9 @@ void DoorSwing::onUpdate() {
         angle_ = std::max(target, angle_ - stepSize);
     moving_ = angle_ != target;
     if (angle_ != before) apply();
+    // At rest it stays so until its controller's parameters change, which wakes it: most doors,
+    // most frames. (The open angle is read when it next moves.)
+    if (!moving_) engine().restUpdate(*this);
 }
 
 void DoorSwing::apply() {

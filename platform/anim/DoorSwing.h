@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -37,8 +36,6 @@ class DoorSwing : public Component {
     Quat closed_{1, 0, 0, 0};
     float angle_ = 0;
     bool moving_ = false;
-    uint64_t seenVersion_ = 0;  // the controller's version and the open angle when last read
-    float seenOpenAngle_ = 0;
 };
 
 }  // namespace hm

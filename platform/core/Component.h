@@ -44,6 +44,7 @@ public:
     virtual void onRemoved() {}
 
     Object& object() const { return *object_; }
+    bool attached() const { return object_ != nullptr; }
     Engine& engine() const;
     // The registered name of this component's type, or "" when it is not registered.
     const std::string& typeName() const;
@@ -89,6 +90,7 @@ private:
     bool startQueued_ = false;
     bool removed_ = false;
     bool wasActive_ = false;  // last reported to onEnabled / onDisabled
+    bool updateResting_ = false;  // out of the per-frame walk until woken (see Engine::restUpdate)
 };
 
 // A step counts as overridden unless T's member is still the base's; where T hides its override

@@ -183,10 +183,11 @@ void Engine::componentAttached(Component& c) {
     components_.push_back({c.order_, &c});
 }
 
-void Engine::joinSteps(Component& c) {
+void Engine::joinSteps(Component& c, uint8_t kinds) {
     if (c.order_ == 0) return;
+    c.updateResting_ = false;
     for (int k = 0; k < kStepKinds; ++k) {
-        if (!(c.steps_ & (1u << k))) continue;
+        if (!(c.steps_ & kinds & (1u << k))) continue;
         StepList& list = steps_[k];
         auto it = placeOf(list.entries, c.order_);
         if (it != list.entries.end() && it->order == c.order_) {
@@ -200,10 +201,10 @@ void Engine::joinSteps(Component& c) {
     }
 }
 
-void Engine::leaveSteps(Component& c) {
+void Engine::leaveSteps(Component& c, uint8_t kinds) {
     if (c.order_ == 0) return;
     for (int k = 0; k < kStepKinds; ++k) {
-        if (!(c.steps_ & (1u << k))) continue;
+        if (!(c.steps_ & kinds & (1u << k))) continue;
         StepList& list = steps_[k];
         auto it = placeOf(list.entries, c.order_);
         if (it != list.entries.end() && it->order == c.order_ && it->component) {
@@ -211,6 +212,18 @@ void Engine::leaveSteps(Component& c) {
             list.blanks = true;
         }
     }
+}
+
+void Engine::restUpdate(Component& c) {
+    if (c.updateResting_ || !c.started_ || c.removed_) return;
+    c.updateResting_ = true;
+    leaveSteps(c, 1u << 1);
+}
+
+void Engine::wakeUpdate(Component& c) {
+    if (!c.updateResting_) return;
+    c.updateResting_ = false;
+    if (c.started_ && !c.removed_ && c.isActiveAndEnabled()) joinSteps(c, 1u << 1);
 }
 
 void Engine::compactSteps() {

@@ -128,6 +128,11 @@ public:
     size_t componentCount() const { return components_.size(); }
     // Components in the per-frame step list (some may have stopped stepping this frame).
     size_t updatingCount() const { return steps_[1].entries.size(); }
+    // A component with nothing to do each frame until something changes (a door at rest) leaves
+    // the per-frame walk, keeping its place by attach order for when it is woken; showing it again
+    // wakes it too.
+    void restUpdate(Component& c);
+    void wakeUpdate(Component& c);
     size_t routineCount() const { return routines_.size(); }
 
 private:
@@ -183,8 +188,8 @@ private:
     template <class F>
     void forEachStepping(int kind, F&& step);
     void forgetMoved(Object& o);
-    void joinSteps(Component& c);
-    void leaveSteps(Component& c);
+    void joinSteps(Component& c, uint8_t kinds = 0xff);
+    void leaveSteps(Component& c, uint8_t kinds = 0xff);
     void compactSteps();
 
     Clock clock_;

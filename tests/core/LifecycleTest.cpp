@@ -240,6 +240,50 @@ TEST_F(LifecycleTest, ShowingAndHidingDuringAStepFollowsAttachOrder) {
     EXPECT_EQ(take(), (std::vector<std::string>{"a:physics", "a:update", "a:late"}));
 }
 
+// A component may leave the per-frame walk while it has nothing to do; woken, or shown again, it
+// steps in its old place by attach order, and its other steps never stopped.
+TEST_F(LifecycleTest, AResterSkipsItsFrameStepsUntilWokenOrShownAndKeepsItsPlace) {
+    Recorder *a = nullptr, *b = nullptr, *c = nullptr;
+    f.build = [&](Scene& s) {
+        a = add(s.createObject("a"), "a");
+        b = add(s.createObject("b"), "b");
+        c = add(s.createObject("c"), "c");
+    };
+    f.load();
+    f.frame(0.01);
+    take();
+    auto updates = [&] {
+        std::vector<std::string> out;
+        for (auto& e : take())
+            if (e.find(":update") != std::string::npos) out.push_back(e);
+        return out;
+    };
+    f.engine.restUpdate(*b);
+    f.frame(0.01);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a:update", "c:update"}));
+    f.frame(0.01);
+    take();
+    f.engine.wakeUpdate(*b);
+    f.frame(0.01);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a:update", "b:update", "c:update"}));
+    f.engine.restUpdate(*b);
+    f.frame(0.01);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a:update", "c:update"}));
+    b->object().setActive(false);
+    b->object().setActive(true);
+    f.frame(0.01);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a:update", "b:update", "c:update"}));
+    // Hidden while resting, it is not woken by a call until it is shown.
+    f.engine.restUpdate(*b);
+    b->object().setActive(false);
+    f.engine.wakeUpdate(*b);
+    f.frame(0.01);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a:update", "c:update"}));
+    b->object().setActive(true);
+    f.frame(0.01);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a:update", "b:update", "c:update"}));
+}
+
 TEST_F(LifecycleTest, AnUnknownSceneIsRefusedWithOneLogLineAndTheCurrentSceneStays) {
     f.build = [&](Scene& s) { s.createObject("x"); };
     f.load("A");
