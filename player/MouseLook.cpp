@@ -17,8 +17,7 @@ float scaleLook(float held, float swiped, float sensitivity) {
 
 float lookInput(const char* axis, float sensitivity) {
     Engine& engine = Engine::current();
-    if (CurrentControlType != 0) return scaleLook(engine.input().axis(axis), 0, sensitivity);
-    return scaleLook(0, engine.swipeInput().axis(axis), sensitivity);
+    return scaleLook(engine.input().axis(axis), engine.swipeInput().axis(axis), sensitivity);
 }
 
 void MouseLook::Init(const Object& character, const Object& camera) {

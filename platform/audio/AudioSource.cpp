@@ -5,6 +5,7 @@
 #include "platform/audio/Captions.h"
 #include "platform/audio/SoundRecipes.h"
 #include "platform/core/Object.h"
+#include "platform/core/Scene.h"
 
 namespace hm {
 
@@ -148,9 +149,21 @@ void AudioSystem::beginFrame() {
     }
 }
 
+const AudioListener* sceneListener(const Scene& scene) {
+    // A scene's structure version is never that of another scene, so the pointer kept is checked
+    // only while the scene it came from is unchanged.
+    static const AudioListener* kept = nullptr;
+    static uint64_t keptVersion = 0;
+    if (!kept || scene.structureVersion() != keptVersion || !kept->object().activeInHierarchy()) {
+        kept = scene.findComponent<AudioListener>();
+        keptVersion = scene.structureVersion();
+    }
+    return kept;
+}
+
 void AudioSystem::render() {
     if (!device_ || !Engine::exists() || !Engine::current().scene()) return;
-    if (auto* listener = Engine::current().scene()->findComponent<AudioListener>()) {
+    if (const AudioListener* listener = sceneListener(*Engine::current().scene())) {
         Object& o = listener->object();
         device_->setListener(o.position(), o.forward(), o.up());
     }

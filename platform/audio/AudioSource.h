@@ -11,6 +11,7 @@
 
 namespace hm {
 
+class Scene;
 class SoundLibrary;
 
 // The game's clips, rendered once at start-up; clip fields of scene data name clips in it.
@@ -89,6 +90,10 @@ private:
 
 // Where sound is heard from: the current camera carries one.
 class AudioListener : public Component {};
+
+// The scene's active listener, or none. Kept between calls and searched for again only when the
+// scene's tree changed or it went inactive: the mixer and the captions ask every frame.
+const AudioListener* sceneListener(const Scene& scene);
 
 // Advances every playing source once per frame and keeps the device in step.
 class AudioSystem : public Subsystem {

@@ -138,14 +138,9 @@ void CaptionFeed::heard(const AudioSource& source, const SharedClip& clip) {
     }
 }
 
-const AudioListener* CaptionFeed::listener() {
+const AudioListener* CaptionFeed::listener() const {
     const Scene* scene = engine_.scene();
-    if (!scene) return nullptr;
-    if (!listener_ || scene->structureVersion() != listenerVersion_ || !listener_->object().activeInHierarchy()) {
-        listener_ = scene->findComponent<AudioListener>();
-        listenerVersion_ = scene->structureVersion();
-    }
-    return listener_;
+    return scene ? sceneListener(*scene) : nullptr;
 }
 
 void CaptionFeed::setText(Line& line, const CaptionChoice& choice) {
@@ -185,7 +180,6 @@ void CaptionFeed::setHeld(bool held) {
 
 void CaptionFeed::sceneUnloading(Scene&) {
     lines_.clear();
-    listener_ = nullptr;
     chaseOn_ = false;
     held_ = false;
 }

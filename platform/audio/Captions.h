@@ -88,12 +88,8 @@ class CaptionFeed : public Subsystem {
 
   private:
     void setText(Line& line, const CaptionChoice& choice);
-    const AudioListener* listener();
+    const AudioListener* listener() const;
     Engine& engine_;
-    // The scene's listener, searched for again only when the scene's tree changed or it went
-    // inactive: every step played and every frame with a line up ask for it.
-    const AudioListener* listener_ = nullptr;
-    uint64_t listenerVersion_ = 0;
     std::vector<Line> lines_;
     bool chaseOn_ = false;
     bool held_ = false;
