@@ -8,6 +8,12 @@
 namespace hm {
 namespace {
 
+SharedClip clip(const char* name) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = name;
+    return SharedClip(c);
+}
+
 TEST(Captions, WhichSoundGivesWhichCaptionAndDirection) {
     // The listener stands at the origin looking along +z; +x is its right.
     CaptionContext calm, chased;
@@ -69,11 +75,6 @@ TEST(Captions, TheFeedRefreshesAKindFadesAndFollowsTheChase) {
     });
     engine.setBuildList({"A"});
     ASSERT_TRUE(engine.loadSceneNow("A"));
-    auto clip = [](const char* name) {
-        auto c = std::make_shared<AudioClip>();
-        c->name = name;
-        return SharedClip(c);
-    };
     steps->playOneShot(clip("enemy_footstep_1"));
     engine.runFrame(0.5);
     steps->object().setPosition({6, 0, 0});
@@ -136,11 +137,6 @@ TEST(Captions, AShownDirectionFollowsTheListenersTurnAndTheSourcesMoves) {
     });
     engine.setBuildList({"A"});
     ASSERT_TRUE(engine.loadSceneNow("A"));
-    auto clip = [](const char* name) {
-        auto c = std::make_shared<AudioClip>();
-        c->name = name;
-        return SharedClip(c);
-    };
     steps->playOneShot(clip("enemy_footstep_1"));
     engine.scene()->find("Door")->getComponent<AudioSource>()->playOneShot(clip("door_open"));
     engine.runFrame(0.1);
